@@ -1,0 +1,14 @@
+package com.kel.tolvane.fabric_management.pmgrs.common;
+
+public class StripeGroup {
+    public int group_id;
+    public int ntcis;
+    /** TCI ids; the library keeps the first four. */
+    public int[] tcis;
+
+    public StripeGroup(int group_id, int ntcis, int[] tcis) {
+        this.group_id = group_id;
+        this.ntcis = ntcis;
+        this.tcis = tcis;
+    }
+}

@@ -1,0 +1,36 @@
+// Shared parts of the divizira module: its message buffer, the error convention by which
+// native methods report failures to Java, and the string helpers.
+#ifndef DIVIZIRA_DIVIZIRA_H
+#define DIVIZIRA_DIVIZIRA_H
+
+#include <jni.h>
+
+#include "messages.h"
+
+// The module message buffer. A message is composed here, logged, and at the boundary
+// raised; it is never cleared, so the last message composed wins. One per thread: a
+// native call runs on one thread, which keeps that rule within each call.
+extern thread_local char msg_string[MSG_STRING_SIZE];
+
+// Composes into msg_string, cut to fit (255 characters and the NUL).
+__attribute__((format(printf, 1, 2))) void compose(const char *format, ...);
+
+// Writes msg_string's current text to the log.
+void log_buffer();
+
+// Raises java.lang.Exception with msg_string's current text (a pending exception left by
+// a failed JNI call inside the work is replaced, so Java receives this message).
+void raise_buffer(JNIEnv *env);
+
+// Copies the Java text as modified UTF-8 into destination (max bytes). Refuses a text
+// of max or more UTF-16 units or encoded bytes: logs and raises "name length too long",
+// leaves destination untouched and returns nullptr. A null string copies as "".
+char *jstring_to_string(JNIEnv *env, jstring text, char *destination, int max);
+
+// Cuts text in place at its first '.'.
+void trim_period(char *text);
+
+#endif
+
+// Placeholder of a native method whose work is not built yet: raises, never succeeds silently.
+void raise_not_available(JNIEnv *env, const char *method);

@@ -1,0 +1,27 @@
+#!/bin/bash
+# Runs one JUnit class in a JVM with -Xcheck:jni against the built library, with a fresh
+# configuration store (TRSMCONF_DIR) and fabric file path (ZEZODED_FABRIC) of its own.
+# usage: run_junit.sh JAVA CONSOLE_JAR CLASSPATH LIBDIR CLASS
+set -euo pipefail
+java=$1 console=$2 classpath=$3 libdir=$4 class=$5
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/divizira-junit.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/store"
+export TRSMCONF_DIR=$scratch/store
+export ZEZODED_FABRIC=$scratch/fabric.txt
+export DIVIZIRA_TEST_SCRATCH=$scratch
+
+# The JVM's standard error (the library's log) goes to a file that the tests read back
+# through NativeLog; it is shown after the run.
+status=0
+"$java" -Xcheck:jni -Djava.library.path="$libdir" -jar "$console" \
+    --class-path "$classpath" --select-class "$class" \
+    --disable-banner --details=tree --fail-if-no-tests 2> "$scratch/stderr" | tee "$scratch/output" || status=$?
+echo "--- standard error of the test JVM (the library's log) ---"
+cat "$scratch/stderr"
+if grep -E -q 'WARNING in native method|JNI local refs|FATAL ERROR' "$scratch/output" "$scratch/stderr"; then
+    echo "run_junit: the JVM reported a JNI fault (see above)" >&2
+    exit 1
+fi
+exit $status

@@ -1,0 +1,165 @@
+// The library's foundation: log lines, the string helpers, the error convention and the
+// two simplest native methods, called as the VM calls them.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
+#include "divizira.h"
+#include "harness/jvm.h"
+#include "msg_utils.h"
+
+namespace {
+
+constexpr const char *TOO_LONG = "divizira: name length too long, given = %d max = %d";
+
+std::string too_long(int given, int max)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, TOO_LONG, given, max);
+    return text;
+}
+
+jstring repeat(JNIEnv *env, jchar c, int n)
+{
+    std::u16string units(static_cast<size_t>(n), static_cast<char16_t>(c));
+    return env->NewString(reinterpret_cast<const jchar *>(units.data()), n);
+}
+
+class Foundation : public ::testing::Test {
+protected:
+    JNIEnv *env = jvm_env();
+    NativeFrame frame{env, 64};
+};
+
+TEST_F(Foundation, LogLineIsTimeTextColonBlankAndTheMessageAsGiven)
+{
+    struct Case {
+        const char *message;
+    } cases[] = {{"divizira: out of memory\n"}, {""}, {"%d and %s stay %n literal\n"}, {"first\nsecond\n"}};
+    for (const Case &c : cases) {
+        Output o = capture([&] { log_message(c.message); });
+        EXPECT_TRUE(IsLogLine(o.err, c.message)) << c.message;
+        EXPECT_EQ(o.err.size(), 26 + std::string(c.message).size());
+        EXPECT_TRUE(o.out.empty());
+    }
+}
+
+TEST_F(Foundation, LongestMessageMakesALineOf281Characters)
+{
+    std::string message(255, 'x');
+    Output o = capture([&] { log_message(message.c_str()); });
+    EXPECT_EQ(o.err.size(), 281u);
+    EXPECT_TRUE(IsLogLine(o.err, message));
+}
+
+TEST_F(Foundation, TrimPeriodCutsAtTheFirstPeriod)
+{
+    struct Case {
+        const char *in, *out;
+    } cases[] = {{"alpha.beta.gamma", "alpha"}, {"alpha", "alpha"}, {".hidden", ""}, {"", ""}, {"a.", "a"}};
+    for (const Case &c : cases) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s", c.in);
+        trim_period(text);
+        EXPECT_STREQ(text, c.out) << c.in;
+    }
+}
+
+TEST_F(Foundation, VersionLogsAndReturnsTheVersionText)
+{
+    jstring v = nullptr;
+    Output o = capture([&] { v = Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_version(env, nullptr); });
+    EXPECT_TRUE(NoException(env));
+    EXPECT_EQ(from_jstring(env, v), "version 0.1");
+    EXPECT_TRUE(LogIs(o.err, {"DIVizira_version version 0.1\n"}));
+}
+
+// logMessage copies through jstring_to_string with a limit of 256: the bound is strict in
+// UTF-16 units and in modified-UTF-8 bytes, and a refused text is logged twice and raised.
+TEST_F(Foundation, LogMessageBoundariesInUnitsAndBytes)
+{
+    struct Case {
+        const char *what;
+        jchar unit;
+        int units;
+        int refused_given;  // 0: accepted
+    } cases[] = {
+        {"255 ASCII units", 'a', 255, 0},
+        {"256 ASCII units", 'a', 256, 256},
+        {"127 two-byte units (254 bytes)", 0x00e9, 127, 0},
+        {"128 two-byte units (256 bytes)", 0x00e9, 128, 256},
+        {"85 three-byte units (255 bytes)", 0x20ac, 85, 0},
+        {"86 three-byte units (258 bytes)", 0x20ac, 86, 258},
+        {"empty text", 'a', 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        jstring text = repeat(env, c.unit, c.units);
+        std::string expected = from_jstring(env, text);
+        Output o = capture([&] { Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_logMessage(env, nullptr, text); });
+        if (c.refused_given == 0) {
+            EXPECT_TRUE(NoException(env));
+            EXPECT_TRUE(LogIs(o.err, {expected}));
+        } else {
+            std::string refusal = too_long(c.refused_given, 256);
+            EXPECT_TRUE(ExceptionIs(env, "java.lang.Exception", refusal));
+            EXPECT_TRUE(LogIs(o.err, {refusal, refusal}));
+        }
+        env->DeleteLocalRef(text);
+    }
+}
+
+TEST_F(Foundation, NullTextIsCopiedAsEmpty)
+{
+    char dest[8] = "xxxxxxx";
+    Output o = capture([&] { EXPECT_EQ(jstring_to_string(env, nullptr, dest, sizeof dest), dest); });
+    EXPECT_STREQ(dest, "");
+    EXPECT_TRUE(o.err.empty());
+    EXPECT_TRUE(NoException(env));
+}
+
+TEST_F(Foundation, RefusedCopyLeavesTheDestinationUntouched)
+{
+    char dest[26];
+    std::memset(dest, '#', sizeof dest);
+    jstring name = repeat(env, 'h', 25);
+    Output o = capture([&] { EXPECT_EQ(jstring_to_string(env, name, dest, 25), nullptr); });
+    EXPECT_TRUE(ExceptionIs(env, "java.lang.Exception", too_long(25, 25)));
+    EXPECT_TRUE(LogIs(o.err, {too_long(25, 25)}));
+    EXPECT_TRUE(std::all_of(dest, dest + sizeof dest, [](char ch) { return ch == '#'; }));
+}
+
+TEST_F(Foundation, CopyStoresModifiedUtf8AndTheNul)
+{
+    char dest[16];
+    std::memset(dest, '#', sizeof dest);
+    const jchar units[] = {'a', 0, 0x00e9};  // NUL becomes C0 80 in modified UTF-8
+    jstring text = env->NewString(units, 3);
+    EXPECT_EQ(jstring_to_string(env, text, dest, 16), dest);
+    EXPECT_EQ(std::string(dest, 6), std::string("a\xC0\x80\xC3\xA9\0", 6));
+    EXPECT_TRUE(NoException(env));
+}
+
+// A native method raising its own exception replaces one that a failed JNI call left
+// pending, so Java always receives the specified message.
+TEST_F(Foundation, RaiseReplacesAPendingException)
+{
+    env->FindClass("no/such/Class");
+    ASSERT_TRUE(env->ExceptionCheck());
+    compose("divizira: the method's own message\n");
+    raise_buffer(env);
+    EXPECT_TRUE(ExceptionIs(env, "java.lang.Exception", "divizira: the method's own message\n"));
+}
+
+TEST_F(Foundation, ComposeCutsToTheBuffer)
+{
+    std::string longer(400, 'z');
+    compose("%s", longer.c_str());
+    EXPECT_EQ(std::strlen(msg_string), 255u);
+}
+
+} // namespace
