@@ -1,0 +1,19 @@
+// Whole-tree operations on controller configuration trees, shared by the configuration
+// library stand-in and the test fakes of it.
+#ifndef TRSMCONF_CONFIG_TREE_H
+#define TRSMCONF_CONFIG_TREE_H
+
+#include "config_records.h"
+
+// Releases the root and every record and pointer array below it with free. Accepts every
+// state a stopped build leaves: null slots and entries, counts set (or -1) while their
+// array is still null. A null root is ignored.
+void free_config_tree(controller_config_t *root);
+
+// Checks the invariants of a complete tree: counts of 0 or more, each pointer array
+// holding that many non-null, distinct records, a routing record, terminated host names,
+// enumerations in range. Returns nullptr when they hold, else a text naming the first
+// broken one.
+const char *check_config_tree(const controller_config_t *root);
+
+#endif
