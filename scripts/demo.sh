@@ -1,8 +1,33 @@
 #!/bin/sh
-# Sets up a fresh Debian machine if needed, builds, and runs the demonstration.
+# Sets up a fresh Debian machine if needed, builds, and runs the demonstration on the
+# stand-ins: a temporary configuration store, the shipped sample fabric file, and the
+# stand-in door daemon at the fixed door path. Where a private mount namespace is allowed
+# (root), a scratch folder is mounted over /var inside it, so the machine's /var is never
+# written; elsewhere the daemon part is left out.
+#
+# The library logs to standard error: `scripts/demo.sh 2>/dev/null` silences it,
+# `scripts/demo.sh 2>divizira.log` keeps it.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+root=$(pwd)
+scripts/setup-debian.sh >&2
 scripts/build.sh > /dev/null
-build=${BUILD_DIR:-build}
-java -Djava.library.path="$build/lib" -cp "$build/src/java/divizira.jar:$build/examples/divizira-demo.jar" DiviziraDemo
+build=$root/${BUILD_DIR:-build}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/divizira-demo.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT INT TERM
+mkdir -p "$scratch/store" "$scratch/var/hpc/rsm"
+export TRSMCONF_DIR="$scratch/store"
+export ZEZODED_FABRIC="$root/examples/fabric.sample"
+
+daemon=$(ls "$build"/bin/*door* 2>/dev/null | head -n 1 || true)
+java_cmd="java -Djava.library.path=$build/lib -Ddivizira.demo.store=$scratch/store"
+java_cmd="$java_cmd -cp $build/src/java/divizira.jar:$build/examples/divizira-demo.jar"
+
+if [ -n "$daemon" ] && unshare -m true 2>/dev/null; then
+    unshare -m sh -c "mount --make-rprivate / && mount --bind '$scratch/var' /var &&
+        exec $java_cmd -Ddivizira.demo.daemon='$daemon' DiviziraDemo"
+else
+    echo "(no private mount namespace here: the daemon probe runs without starting a daemon)"
+    $java_cmd DiviziraDemo
+fi
