@@ -1,0 +1,417 @@
+import com.kel.tolvane.fabric_management.common.ValuePairIntInt;
+import com.kel.tolvane.fabric_management.pmgrs.common.LinkData;
+import com.kel.tolvane.fabric_management.pmgrs.common.LinkData_kstat;
+import com.kel.tolvane.fabric_management.pmgrs.common.NetMember;
+import com.kel.tolvane.fabric_management.pmgrs.common.Route;
+import com.kel.tolvane.fabric_management.pmgrs.common.RoutingData;
+import com.kel.tolvane.fabric_management.pmgrs.common.RoutingPolicy;
+import com.kel.tolvane.fabric_management.pmgrs.common.RsmConfiguration;
+import com.kel.tolvane.fabric_management.pmgrs.common.RsmController;
+import com.kel.tolvane.fabric_management.pmgrs.common.StripeGroup;
+import com.kel.tolvane.fabric_management.pmgrs.common.TCIData;
+import com.kel.tolvane.fabric_management.tvrsmp.DIVizira;
+import java.io.FileOutputStream;
+import java.io.IOException;
+import java.io.PrintStream;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.Locale;
+
+/**
+ * Measures what one call of DIVizira costs against the size of what it carries, beside the
+ * cost of a plain Java deep copy of the same object tree in the same run:
+ * initialRsmController and getConfigData over 10 to 10,000 members (and 4 to 64 TCIs),
+ * getLinks() over 100 to 100,000 links. Each case runs warm-up iterations first, then
+ * measured iterations; the median and the minimum are printed, with the growth of the
+ * median per step in size, which must stay linear.
+ *
+ * Needs TRSMCONF_DIR (an empty store folder) and ZEZODED_FABRIC (a path the harness writes
+ * the generated fabric file to). System properties:
+ *   divizira.bench.out      file the report goes to (default: standard output), so that the
+ *                           library's own output on standard output stays apart;
+ *   divizira.bench.seconds  measuring time aimed at per case (default 0.6);
+ *   divizira.bench.quick    "true": the two smaller sizes of each sweep only.
+ */
+public final class DiviziraBench {
+    /** Controller id the configuration cases write, read and delete. */
+    private static final int CONTROLLER = 0;
+    /** A 10x (or 4x) larger input may cost at most this much more than linear. */
+    private static final double LINEAR_SLACK = 1.1;
+    private static final int MIN_WARMUP = 3;
+    private static final int MIN_MEASURED = 7;
+    private static final int MAX_MEASURED = 2000;
+    /** A batchable sample runs the operation often enough to last about this long. */
+    private static final long BATCH_NANOS = 50_000;
+
+    private static PrintStream out = System.out;
+    private static double secondsPerCase = 0.6;
+    private static final List<String> superlinear = new ArrayList<>();
+    private static final List<String> unavailable = new ArrayList<>();
+
+    /** Keeps results alive so the JIT cannot drop the work that made them. */
+    private static volatile Object sink;
+
+    private DiviziraBench() {
+    }
+
+    interface Op {
+        void run() throws Exception;
+    }
+
+    /** Median and minimum of the measured samples, in nanoseconds per operation. */
+    static final class Stats {
+        final int iterations;
+        final double median;
+        final double min;
+
+        Stats(int iterations, double median, double min) {
+            this.iterations = iterations;
+            this.median = median;
+            this.min = min;
+        }
+    }
+
+    public static void main(String[] args) throws Exception {
+        String outPath = System.getProperty("divizira.bench.out");
+        if (outPath != null && !outPath.isEmpty()) {
+            out = new PrintStream(new FileOutputStream(outPath), true, "UTF-8");
+        }
+        secondsPerCase = Double.parseDouble(System.getProperty("divizira.bench.seconds", "0.6"));
+        boolean quick = Boolean.parseBoolean(System.getProperty("divizira.bench.quick", "false"));
+        String fabric = System.getenv("ZEZODED_FABRIC");
+        if (System.getenv("TRSMCONF_DIR") == null || fabric == null) {
+            System.err.println("DiviziraBench: set TRSMCONF_DIR and ZEZODED_FABRIC (scripts/bench.sh does)");
+            System.exit(2);
+        }
+
+        int[] members = quick ? new int[] {10, 100} : new int[] {10, 100, 1_000, 10_000};
+        int[] tcis = quick ? new int[] {4, 16} : new int[] {4, 16, 64};
+        int[] links = quick ? new int[] {100, 1_000} : new int[] {100, 1_000, 10_000, 100_000};
+
+        out.println("libdivizira " + DIVizira.version() + ", " + System.getProperty("java.vm.name") + " "
+                + System.getProperty("java.version") + ", " + Runtime.getRuntime().availableProcessors()
+                + " processors, " + Math.round(secondsPerCase * 1000) + " ms of measuring aimed at per case");
+        out.println("times per call: median (min) over the measured iterations; ratio = library median / "
+                + "Java deep-copy median");
+
+        long start = System.nanoTime();
+        configurationSweep("members", members, n -> configuration(n, 4), "member", 10);
+        configurationSweep("TCIs (100 members)", tcis, n -> configuration(100, n), "TCI", 4);
+        linkSweep(links, fabric);
+        out.printf(Locale.ROOT, "%nwhole run: %.1f s%n", (System.nanoTime() - start) / 1e9);
+        if (!unavailable.isEmpty()) {
+            out.println("NOT MEASURED (the library refused): " + String.join("; ", unavailable));
+        }
+        if (superlinear.isEmpty()) {
+            out.println("growth: linear in every sweep (each step within " + LINEAR_SLACK + " x the size factor)");
+        } else {
+            out.println("GROWTH ABOVE LINEAR: " + String.join("; ", superlinear));
+        }
+        out.flush();
+    }
+
+    interface Generator {
+        RsmConfiguration make(int size);
+    }
+
+    /**
+     * initialRsmController (deleteRsmController after each, untimed) and getConfigData over
+     * configurations of the given sizes, each beside a deep copy of the same tree.
+     */
+    private static void configurationSweep(String axis, int[] sizes, Generator gen, String unit, int step)
+            throws Exception {
+        Row[] initial = new Row[sizes.length];
+        Row[] query = new Row[sizes.length];
+        for (int i = 0; i < sizes.length; i++) {
+            RsmConfiguration cfg = gen.make(sizes[i]);
+            deleteQuietly();
+            Stats copy = measure(() -> sink = copy(cfg), null, true);
+            initial[i] = new Row(sizes[i], guarded("initialRsmController " + sizes[i] + " " + unit + "s",
+                    () -> measure(() -> DIVizira.initialRsmController(CONTROLLER, cfg),
+                            DiviziraBench::deleteQuietly, false)), copy);
+
+            Stats read = null;
+            Stats readCopy = null;
+            if (attempt("writing " + sizes[i] + " " + unit + "s for getConfigData",
+                    () -> DIVizira.initialRsmController(CONTROLLER, cfg))) {
+                RsmConfiguration back = DIVizira.getConfigData(CONTROLLER);
+                check(back != null && back.controller.members.length == cfg.controller.members.length
+                        && back.controller.routing.tcis.length == cfg.controller.routing.tcis.length,
+                        "getConfigData gave back another tree than was written");
+                readCopy = measure(() -> sink = copy(back), null, true);
+                read = guarded("getConfigData " + sizes[i] + " " + unit + "s",
+                        () -> measure(() -> sink = DIVizira.getConfigData(CONTROLLER), null, true));
+                deleteQuietly();
+            }
+            query[i] = new Row(sizes[i], read, readCopy);
+        }
+        print("initialRsmController over " + axis + " (then deleteRsmController, untimed)", unit, step, initial);
+        print("getConfigData over " + axis, unit, step, query);
+    }
+
+    /** getLinks() over fabrics of the given numbers of links, beside a deep copy of the result. */
+    private static void linkSweep(int[] sizes, String fabric) throws Exception {
+        Row[] rows = new Row[sizes.length];
+        for (int i = 0; i < sizes.length; i++) {
+            int n = sizes[i];
+            try {
+                FabricFile.write(fabric, n);
+            } catch (IOException e) {
+                unavailable.add("fabric file of " + n + " links: " + e.getMessage());
+                rows[i] = new Row(n, null, null);
+                continue;
+            }
+            LinkData_kstat[] first = DIVizira.getLinks();
+            if (first == null || first.length != n) {
+                unavailable.add("getLinks() over " + n + " links gave "
+                        + (first == null ? "null" : first.length + " links"));
+                rows[i] = new Row(n, null, null);
+                continue;
+            }
+            Stats copy = measure(() -> sink = copy(first), null, true);
+            rows[i] = new Row(n, guarded("getLinks() " + n + " links",
+                    () -> measure(() -> sink = DIVizira.getLinks(), null, true)), copy);
+        }
+        print("getLinks() over links (the stand-in reads its fabric file at each call)", "link", 10, rows);
+    }
+
+    interface Measurement {
+        Stats get() throws Exception;
+    }
+
+    /** Runs a measurement; a library failure is recorded and the case left out. */
+    private static Stats guarded(String what, Measurement m) {
+        try {
+            return m.get();
+        } catch (Exception e) {
+            String msg = e.getMessage() == null ? e.toString() : e.getMessage().trim();
+            unavailable.add(what + ": " + msg);
+            return null;
+        }
+    }
+
+    /** Runs a setup step; a library failure is recorded and false returned. */
+    private static boolean attempt(String what, Op op) {
+        return guarded(what, () -> {
+            op.run();
+            return new Stats(0, 0, 0);
+        }) != null;
+    }
+
+    private static void deleteQuietly() {
+        try {
+            DIVizira.deleteRsmController(CONTROLLER);
+        } catch (Exception e) {
+            // nothing stored: nothing to delete
+        }
+    }
+
+    private static void check(boolean ok, String what) {
+        if (!ok) {
+            throw new IllegalStateException(what);
+        }
+    }
+
+    /**
+     * Warm-up, then measured samples until the time aimed at has passed (at least
+     * MIN_MEASURED, at most MAX_MEASURED). A batchable operation runs several times per
+     * sample when one run is too short to time well; {@code after} runs untimed after each run.
+     */
+    private static Stats measure(Op op, Op after, boolean batchable) throws Exception {
+        long warmEnd = System.nanoTime() + (long) (secondsPerCase * 0.4e9);
+        long single = Long.MAX_VALUE;
+        for (int i = 0; i < MIN_WARMUP || (System.nanoTime() < warmEnd && i < MAX_MEASURED); i++) {
+            long t0 = System.nanoTime();
+            op.run();
+            single = Math.min(single, System.nanoTime() - t0);
+            if (after != null) {
+                after.run();
+            }
+        }
+        int batch = batchable ? (int) Math.max(1, Math.min(10_000, BATCH_NANOS / Math.max(1, single))) : 1;
+        double[] samples = new double[MAX_MEASURED];
+        int n = 0;
+        long end = System.nanoTime() + (long) (secondsPerCase * 1e9);
+        while (n < MIN_MEASURED || (n < MAX_MEASURED && System.nanoTime() < end)) {
+            long t0 = System.nanoTime();
+            for (int k = 0; k < batch; k++) {
+                op.run();
+            }
+            samples[n++] = (double) (System.nanoTime() - t0) / batch;
+            if (after != null) {
+                after.run();
+            }
+        }
+        double[] s = Arrays.copyOf(samples, n);
+        Arrays.sort(s);
+        double median = n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+        return new Stats(n, median, s[0]);
+    }
+
+    /** One size of a sweep: the library's figures and those of the deep copy. */
+    static final class Row {
+        final int size;
+        final Stats lib;
+        final Stats copy;
+
+        Row(int size, Stats lib, Stats copy) {
+            this.size = size;
+            this.lib = lib;
+            this.copy = copy;
+        }
+    }
+
+    private static void print(String title, String unit, int step, Row[] rows) {
+        out.printf(Locale.ROOT, "%n%s%n", title);
+        out.printf(Locale.ROOT, "%8s %6s %12s %12s %12s %12s %9s %8s %8s%n", unit + "s", "iters", "median us",
+                "min us", "us/" + unit, "copy us", "ratio", "growth", "copy gr.");
+        for (int i = 0; i < rows.length; i++) {
+            Row r = rows[i];
+            if (r.lib == null) {
+                out.printf(Locale.ROOT, "%8d  not measured%n", r.size);
+                continue;
+            }
+            String growth = "";
+            String copyGrowth = "";
+            if (i > 0 && rows[i - 1].lib != null) {
+                double factor = (double) r.size / rows[i - 1].size;
+                double g = r.lib.median / rows[i - 1].lib.median;
+                growth = String.format(Locale.ROOT, "%.2fx", g);
+                if (g > factor * LINEAR_SLACK) {
+                    growth += "!";
+                    superlinear.add(String.format(Locale.ROOT, "%s: %d -> %d %ss costs %.2fx", title,
+                            rows[i - 1].size, r.size, unit, g));
+                }
+                if (r.copy != null && rows[i - 1].copy != null) {
+                    copyGrowth = String.format(Locale.ROOT, "%.2fx", r.copy.median / rows[i - 1].copy.median);
+                }
+            }
+            String copy = r.copy == null ? "-" : String.format(Locale.ROOT, "%.2f", r.copy.median / 1e3);
+            String ratio = r.copy == null ? "-" : String.format(Locale.ROOT, "%.0f", r.lib.median / r.copy.median);
+            out.printf(Locale.ROOT, "%8d %6d %12.1f %12.1f %12.3f %12s %9s %8s %8s%n", r.size, r.lib.iterations,
+                    r.lib.median / 1e3, r.lib.min / 1e3, r.lib.median / 1e3 / r.size, copy, ratio, growth,
+                    copyGrowth);
+        }
+    }
+
+    // ---- the configurations measured ----
+
+    /** A configuration of {@code nmembers} members and {@code ntcis} TCIs, every field in range. */
+    static RsmConfiguration configuration(int nmembers, int ntcis) {
+        TCIData[] tcis = new TCIData[ntcis];
+        for (int t = 0; t < ntcis; t++) {
+            ValuePairIntInt[] reach = new ValuePairIntInt[4];
+            ValuePairIntInt[] gnids = new ValuePairIntInt[4];
+            int[] list = new int[4];
+            for (int k = 0; k < 4; k++) {
+                int tnode = (t + 3 * k) % TCIData.NTNODES;
+                reach[k] = new ValuePairIntInt(tnode, (t + k) % 256);
+                gnids[k] = new ValuePairIntInt(tnode, (tnode + 1) % TCIData.NTNODES);
+                list[k] = tnode;
+            }
+            LinkData[] links = {new LinkData(true, t + 1, t % 4, 0), new LinkData(true, t + 2, (t + 1) % 4, 1),
+                new LinkData(false, 0, 0, 0)};
+            tcis[t] = new TCIData(t, t % 16, 1000 + t, t % 2 == 0, t % 3, reach, gnids, list, links);
+        }
+        StripeGroup[] groups = new StripeGroup[Math.max(1, ntcis / 4)];
+        for (int g = 0; g < groups.length; g++) {
+            groups[g] = new StripeGroup(g, 4, new int[] {4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3});
+        }
+        RoutingPolicy[] policies = new RoutingPolicy[4];
+        for (int p = 0; p < policies.length; p++) {
+            int[] switches = new int[38];
+            for (int s = 0; s < switches.length; s++) {
+                switches[s] = (p * 38 + s) % 256;
+            }
+            Route[] routes = {new Route(1, 0, 2, switches, Route.BY_TCI, 0, p % ntcis),
+                new Route(2, 1, 3, switches.clone(), Route.BY_STRIPE_GROUP, p % groups.length, 0)};
+            policies[p] = new RoutingPolicy(p + 1, true, p % 2 == 0, false, routes);
+        }
+        RoutingData routing = new RoutingData(true, tcis, groups, policies);
+
+        NetMember[] members = new NetMember[nmembers];
+        for (int m = 0; m < nmembers; m++) {
+            members[m] = new NetMember(m % 256, 5000L + m, String.format(Locale.ROOT, "node%05d.bench.example", m),
+                    new int[] {1, 2, 3, m % 256}, new int[] {4, 5}, m % 256, 4096L * m, 65536L + m);
+        }
+        RsmController c = new RsmController(1, CONTROLLER, 42L, "rsmctl0.bench.example", 7L, 1, routing, members);
+        return new RsmConfiguration(c);
+    }
+
+    // ---- the plain Java deep copies the library is compared with ----
+
+    static RsmConfiguration copy(RsmConfiguration src) {
+        RsmController c = src.controller;
+        RsmConfiguration r = new RsmConfiguration(new RsmController(c.config_protocol_version, c.controller_id,
+                c.fmnode_id, new String(c.hostname), c.version_stamp, c.cnodeid, copy(c.routing), copy(c.members)));
+        r.reconfig_tcis = src.reconfig_tcis == null ? null : src.reconfig_tcis.clone();
+        return r;
+    }
+
+    static RoutingData copy(RoutingData src) {
+        TCIData[] tcis = new TCIData[src.tcis.length];
+        for (int i = 0; i < tcis.length; i++) {
+            TCIData t = src.tcis[i];
+            LinkData[] links = new LinkData[t.links.length];
+            for (int k = 0; k < links.length; k++) {
+                LinkData l = t.links[k];
+                links[k] = new LinkData(l.present, l.remote_gnid, l.remote_port, l.remote_link_num);
+            }
+            TCIData n = new TCIData(t.port, t.local_tnode, t.local_gnid, t.route_map_striping, t.topology_type,
+                    null, null, null, links);
+            n.tnode_to_cnode = t.tnode_to_cnode.clone();
+            n.gnid_to_tnode = t.gnid_to_tnode.clone();
+            n.tnode_reachable = t.tnode_reachable.clone();
+            tcis[i] = n;
+        }
+        StripeGroup[] groups = new StripeGroup[src.stripe_groups.length];
+        for (int i = 0; i < groups.length; i++) {
+            StripeGroup g = src.stripe_groups[i];
+            groups[i] = new StripeGroup(g.group_id, g.ntcis, g.tcis.clone());
+        }
+        RoutingPolicy[] policies = new RoutingPolicy[src.policy.length];
+        for (int i = 0; i < policies.length; i++) {
+            RoutingPolicy p = src.policy[i];
+            Route[] routes = new Route[p.preferred_routes.length];
+            for (int k = 0; k < routes.length; k++) {
+                Route r = p.preferred_routes[k];
+                routes[k] = new Route(r.striping_level, r.routing_method, r.nswitches, r.switches.clone(),
+                        r.route_type, r.stripe_group_id, r.tci_id);
+            }
+            policies[i] = new RoutingPolicy(p.cnodeid, p.tcis_balanced, p.striping_important, p.forwarding_allowed,
+                    routes);
+        }
+        return new RoutingData(src.other_routes_allowed, tcis, groups, policies);
+    }
+
+    static NetMember[] copy(NetMember[] src) {
+        NetMember[] r = new NetMember[src.length];
+        for (int i = 0; i < r.length; i++) {
+            NetMember m = src[i];
+            r[i] = new NetMember(m.cnodeid, m.fmnodeid, new String(m.hostname), m.exported_ncslices.clone(),
+                    m.imported_ncslices.clone(), m.comm_ncslice, m.comm_offset, m.local_offset);
+        }
+        return r;
+    }
+
+    static LinkData_kstat[] copy(LinkData_kstat[] src) {
+        LinkData_kstat[] r = new LinkData_kstat[src.length];
+        for (int i = 0; i < r.length; i++) {
+            LinkData_kstat l = src[i];
+            r[i] = new LinkData_kstat(l.controller_id, l.local_tci_port, l.local_link, l.remote_cnodeid,
+                    l.remote_tnodeid, l.remote_tci_port, l.remote_link, l.status);
+        }
+        return r;
+    }
+
+    /** Writes the fabric file the stand-in statistics library reads at each call. */
+    static final class FabricFile {
+        private FabricFile() {
+        }
+
+        static void write(String path, int nlinks) throws IOException {
+            throw new IOException("fabric file format not known yet");
+        }
+    }
+}

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Builds the library (RelWithDebInfo, no sanitizers, no tests) into ${BENCH_BUILD_DIR:-build-bench}
+# and runs the benchmark harness bench/DiviziraBench.java against it, with a temporary
+# configuration store and a fabric file the harness generates. Takes a few minutes at most.
+#
+# The report goes to standard output. The library's log (standard error, many lines per
+# member and per link) goes to /dev/null while measuring, or to the file named by BENCH_LOG;
+# the library's trace on standard output is dropped with it.
+#
+# Settings: BENCH_SECONDS (measuring time aimed at per case, default 0.6),
+# BENCH_QUICK=1 (the two smaller sizes of each sweep only), BENCH_JAVA_OPTS (extra JVM options).
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+scripts/setup-debian.sh >&2
+build=$root/${BENCH_BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVIZIRA_SANITIZE=OFF -DBUILD_TESTING=OFF > /dev/null
+cmake --build "$build" -j "$(nproc)" --target divizira_bench > /dev/null
+
+# The store on a memory file system where there is one, so that the figures show the
+# library rather than the disk's flush latency.
+base=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+scratch=$(mktemp -d "$base/divizira-bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT INT TERM
+mkdir -p "$scratch/store"
+export TRSMCONF_DIR="$scratch/store"
+export ZEZODED_FABRIC="$scratch/fabric.conf"
+
+log=${BENCH_LOG:-/dev/null}
+quick=false
+[ "${BENCH_QUICK:-0}" = 1 ] && quick=true
+echo "store: $TRSMCONF_DIR, fabric file: $ZEZODED_FABRIC, library log: $log"
+# The report is written to descriptor 3 (this script's standard output); the JVM's own
+# standard output carries only the library's trace and is dropped.
+# shellcheck disable=SC2086
+java -Xms2g -Xmx2g ${BENCH_JAVA_OPTS:-} -Djava.library.path="$build/lib" \
+    -Ddivizira.bench.out=/dev/fd/3 -Ddivizira.bench.seconds="${BENCH_SECONDS:-0.6}" \
+    -Ddivizira.bench.quick=$quick \
+    -cp "$build/src/java/divizira.jar:$build/bench/divizira-bench.jar" DiviziraBench \
+    3>&1 1>/dev/null 2>"$log"
