@@ -32,6 +32,7 @@ public:
     ~UniqueFd() { reset(); }
     UniqueFd(const UniqueFd &) = delete;
     UniqueFd &operator=(const UniqueFd &) = delete;
+    UniqueFd(UniqueFd &&other) noexcept : fd_(other.release()) {}
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
