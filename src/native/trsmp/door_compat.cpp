@@ -1,0 +1,61 @@
+// Door stand-in over Unix-domain stream sockets (see door_compat.h).
+#include "door_compat.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+void UniqueFd::reset(int fd)
+{
+    if (fd_ >= 0) {
+        int saved = errno; // a close never disturbs the errno a caller is about to read
+        ::close(fd_);
+        errno = saved;
+    }
+    fd_ = fd;
+}
+
+int door_info(int fd, door_info_t *info)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        return -1;
+    }
+    if (!S_ISSOCK(st.st_mode)) {
+        errno = EBADF;
+        return -1;
+    }
+    if (info == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "/proc/self/fd/%d", fd);
+
+    // Non-blocking: a server whose backlog is full answers EAGAIN at once instead of
+    // holding the calling Java thread.
+    UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!sock) {
+        return -1;
+    }
+    if (::connect(sock.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+        if (errno == ECONNREFUSED) {
+            info->di_target = -1;
+            return 0;
+        }
+        return -1;
+    }
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(sock.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+        return -1;
+    }
+    info->di_target = cred.pid;
+    return 0;
+}
