@@ -73,6 +73,18 @@ public final class DiviziraBench {
     }
 
     public static void main(String[] args) throws Exception {
+        try {
+            run();
+        } catch (Throwable t) {
+            // Standard error carries the library's log, so the failure goes to the report.
+            out.println("DiviziraBench failed:");
+            t.printStackTrace(out);
+            out.flush();
+            System.exit(1);
+        }
+    }
+
+    private static void run() throws Exception {
         String outPath = System.getProperty("divizira.bench.out");
         if (outPath != null && !outPath.isEmpty()) {
             out = new PrintStream(new FileOutputStream(outPath), true, "UTF-8");
@@ -135,13 +147,15 @@ public final class DiviziraBench {
             Stats readCopy = null;
             if (attempt("writing " + sizes[i] + " " + unit + "s for getConfigData",
                     () -> DIVizira.initialRsmController(CONTROLLER, cfg))) {
-                RsmConfiguration back = DIVizira.getConfigData(CONTROLLER);
-                check(back != null && back.controller.members.length == cfg.controller.members.length
-                        && back.controller.routing.tcis.length == cfg.controller.routing.tcis.length,
-                        "getConfigData gave back another tree than was written");
-                readCopy = measure(() -> sink = copy(back), null, true);
-                read = guarded("getConfigData " + sizes[i] + " " + unit + "s",
-                        () -> measure(() -> sink = DIVizira.getConfigData(CONTROLLER), null, true));
+                String what = "getConfigData " + sizes[i] + " " + unit + "s";
+                RsmConfiguration back = read(what);
+                if (back != null) {
+                    check(back.controller.members.length == cfg.controller.members.length
+                            && back.controller.routing.tcis.length == cfg.controller.routing.tcis.length,
+                            "getConfigData gave back another tree than was written");
+                    readCopy = measure(() -> sink = copy(back), null, true);
+                    read = guarded(what, () -> measure(() -> sink = DIVizira.getConfigData(CONTROLLER), null, true));
+                }
                 deleteQuietly();
             }
             query[i] = new Row(sizes[i], read, readCopy);
@@ -197,6 +211,15 @@ public final class DiviziraBench {
             op.run();
             return new Stats(0, 0, 0);
         }) != null;
+    }
+
+    private static RsmConfiguration read(String what) {
+        try {
+            return DIVizira.getConfigData(CONTROLLER);
+        } catch (Exception e) {
+            unavailable.add(what + ": " + (e.getMessage() == null ? e.toString() : e.getMessage().trim()));
+            return null;
+        }
     }
 
     private static void deleteQuietly() {
