@@ -121,7 +121,8 @@ public final class DiviziraBench {
             out.println("NOT MEASURED (the library refused): " + String.join("; ", unavailable));
         }
         if (superlinear.isEmpty()) {
-            out.println("growth: linear in every sweep (each step within " + LINEAR_SLACK + " x the size factor)");
+            out.println("growth: linear in every sweep" + (unavailable.isEmpty() ? "" : " over the sizes measured")
+                    + " (each step within " + LINEAR_SLACK + " x the size factor)");
         } else {
             out.println("GROWTH ABOVE LINEAR: " + String.join("; ", superlinear));
         }
@@ -183,12 +184,7 @@ public final class DiviziraBench {
                 readOnly[i] = rows[i];
                 continue;
             }
-            LinkData_kstat[] first;
-            try {
-                first = DIVizira.getLinks();
-            } catch (Exception e) {
-                first = null;
-            }
+            LinkData_kstat[] first = allLinks();
             if (first == null || first.length != n) {
                 unavailable.add("getLinks() over " + n + " links gave "
                         + (first == null ? "null or an exception" : first.length + " links"));
@@ -239,6 +235,14 @@ public final class DiviziraBench {
             return DIVizira.getConfigData(CONTROLLER);
         } catch (Exception e) {
             unavailable.add(what + ": " + (e.getMessage() == null ? e.toString() : e.getMessage().trim()));
+            return null;
+        }
+    }
+
+    private static LinkData_kstat[] allLinks() {
+        try {
+            return DIVizira.getLinks();
+        } catch (Exception e) {
             return null;
         }
     }

@@ -14,8 +14,13 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/setup-debian.sh >&2
 build=$root/${BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVIZIRA_SANITIZE=OFF -DBUILD_TESTING=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target divizira_bench > /dev/null
+mkdir -p "$build"
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVIZIRA_SANITIZE=OFF -DBUILD_TESTING=OFF &&
+       cmake --build "$build" -j "$(nproc)" --target divizira_bench; } > "$build/bench-build.log" 2>&1; then
+    cat "$build/bench-build.log" >&2
+    echo "bench.sh: the build failed (above)" >&2
+    exit 1
+fi
 
 # The store on a memory file system where there is one, so that the figures show the
 # library rather than the disk's flush latency.
