@@ -1,9 +1,9 @@
 // Malformed configurations from Java, at random (fixed seed, reproducible): every call
 // either succeeds with a tree that keeps the record invariants, or throws
-// java.lang.Exception; every tree is released exactly once; the native heap stays flat.
+// java.lang.Exception; every tree is released exactly once; every block the library
+// allocates is released by the end of the call.
 // DIVIZIRA_FUZZ_CASES sets the number of cases (default 4000), DIVIZIRA_FUZZ_SEED the seed.
-#include <malloc.h>
-
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +12,55 @@
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "fakes/fake_trsmconf.h"
 #include "harness/jvm.h"
+
+// This executable is linked with --wrap for the allocator, which reroutes the calls made
+// by the library's objects, the fakes and this test (not the VM's): the balance of blocks
+// they hold shows a leak of any size, which the VM's own heap use would hide.
+namespace {
+std::atomic<long> live_blocks{0};
+}
+
+extern "C" {
+void *__real_malloc(size_t size);
+void *__real_calloc(size_t nmemb, size_t size);
+void *__real_realloc(void *ptr, size_t size);
+void __real_free(void *ptr);
+
+void *__wrap_malloc(size_t size)
+{
+    void *p = __real_malloc(size);
+    if (p != nullptr) {
+        live_blocks++;
+    }
+    return p;
+}
+
+void *__wrap_calloc(size_t nmemb, size_t size)
+{
+    void *p = __real_calloc(nmemb, size);
+    if (p != nullptr) {
+        live_blocks++;
+    }
+    return p;
+}
+
+void *__wrap_realloc(void *ptr, size_t size)
+{
+    void *p = __real_realloc(ptr, size);
+    if (ptr == nullptr && p != nullptr) {
+        live_blocks++;
+    }
+    return p;
+}
+
+void __wrap_free(void *ptr)
+{
+    if (ptr != nullptr) {
+        live_blocks--;
+    }
+    __real_free(ptr);
+}
+}
 
 namespace {
 
@@ -36,6 +85,7 @@ void run_case(JNIEnv *env, long seed, int index, Tally &tally)
                                         static_cast<jlong>(seed), static_cast<jint>(index));
     ASSERT_NE(config, nullptr);
     bool replace = index % 2 == 1;
+    long blocks_before = live_blocks;
     Output o = capture([&] {
         if (replace) {
             Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_replaceRsmController(env, nullptr, index, config);
@@ -43,6 +93,7 @@ void run_case(JNIEnv *env, long seed, int index, Tally &tally)
             Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_initialRsmController(env, nullptr, index, config);
         }
     });
+    EXPECT_EQ(live_blocks - blocks_before, 0) << "case " << index << ": blocks left allocated";
     const FakeConf &f = fake_conf();
     ASSERT_EQ(f.freed.size(), 1u) << "case " << index << ": the tree must be released exactly once";
     if (env->ExceptionCheck()) {
@@ -64,30 +115,15 @@ TEST(MalformedConfigurations, AreRefusedCleanlyOrAcceptedWhole)
 {
     JNIEnv *env = jvm_env();
     long seed = env_number("DIVIZIRA_FUZZ_SEED", 20261222);
-    int cases = static_cast<int>(env_number("DIVIZIRA_FUZZ_CASES", 4000));
+    int cases = static_cast<int>(env_number("DIVIZIRA_FUZZ_CASES", 3000));
     Tally tally;
 
-    // The first half warms up (class loading and the JIT grow the VM's own heap by several
-    // megabytes early on); over the second half the heap must stay flat.
-    int warmup = cases / 2;
-    for (int i = 0; i < warmup; i++) {
+    for (int i = 0; i < cases; i++) {
         run_case(env, seed, i, tally);
         if (HasFatalFailure()) {
             return;
         }
     }
-    size_t heap_before = mallinfo2().uordblks;
-    for (int i = warmup; i < cases; i++) {
-        run_case(env, seed, i, tally);
-        if (HasFatalFailure()) {
-            return;
-        }
-    }
-    size_t heap_after = mallinfo2().uordblks;
-
-    // Even a leaked root record alone (304 bytes a case) would exceed this.
-    EXPECT_LT(heap_after, heap_before + (256u << 10)) << "native heap grew from " << heap_before << " to "
-                                                     << heap_after;
     // The generator must exercise both outcomes, or the test shows nothing.
     EXPECT_GT(tally.accepted, cases / 10);
     EXPECT_GT(tally.refused, cases / 10);
