@@ -1,28 +1,202 @@
-// Controller configuration commands.
+// Controller configuration commands: create, replace, install, enable and remove a
+// controller's configuration in the configuration library. Success is silent; every
+// failure is logged and raised as java.lang.Exception, and the texts and their order
+// are part of the contract with the Java side.
+#include "divizira_commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
+#include "divizira_reader.h"
+#include "jni_utils.h"
+#include "messages.h"
+#include "msg_utils.h"
+#include "trsmconf.h"
 
-JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_initialRsmController(JNIEnv *env, jclass, jint, jobject)
+namespace {
+
+constexpr char FIELD_RECONFIG_TCIS[] = "reconfig_tcis";
+constexpr char SIG_RECONFIG_TCIS[] = "[I";
+
+constexpr char MSG_INITIAL_FAILED[] = "divizira: initialRsmController failed, controller id = %d\n";
+constexpr char MSG_REPLACE_FAILED[] = "divizira: replaceRsmController failed, controller id = %d\n";
+constexpr char MSG_INSTALL_FAILED[] = "divizira: installRsmController failed, controller id = %d";
+constexpr char MSG_ENABLE_FAILED[] = "ERROR: enableRsmController failed, controller id = %d";
+constexpr char MSG_BUILD_FAILED[] = "divizira: build_controller failed\n";
+constexpr char MSG_INITIAL_CONFIG_FAILED[] = "divizira: trsm_initial_config failed. errno = %d\n";
+constexpr char MSG_REPLACE_CONFIG_FAILED[] = "divizira: trsm_replace_config failed\n";
+constexpr char MSG_ERRNO[] = "errno = %d\n";
+constexpr char MSG_GET_TCIS_FAILED[] = "divizira: get_tcis failed\n";
+constexpr char MSG_WITH_STATUS[] = "%s with status = %d";
+constexpr char MSG_DELETE_FAILED[] = "ERROR: deleteRsmController failed with errno = %d\n";
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+using TciList = std::unique_ptr<int32_t[], FreeDeleter>;
+
+// Releases a whole tree through the library; a refusal replaces the buffer's text.
+int release_tree(controller_config_t *root)
 {
-    raise_not_available(env, "initialRsmController");
+    if (trsm_free_config(root) != 0) {
+        compose("%s", MSG_FREE_CONFIG_FAILED);
+        log_buffer();
+        return -1;
+    }
+    return 0;
 }
 
-JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_replaceRsmController(JNIEnv *env, jclass, jint, jobject)
+// Steps shared by initialRsmController and replaceRsmController up to the library call:
+// the failure text is composed, the root allocated and filled. Returns the root, or null
+// after the failure has been logged, the tree released and the exception raised.
+controller_config_t *read_configuration(JNIEnv *env, const char *failure_format, jint controller_id,
+                                        jobject configuration)
 {
-    raise_not_available(env, "replaceRsmController");
+    compose(failure_format, static_cast<int>(controller_id));
+    auto *root = static_cast<controller_config_t *>(std::calloc(1, sizeof(controller_config_t)));
+    if (root == nullptr) {
+        log_message(MSG_OUT_OF_MEMORY);
+        log_buffer();
+        raise_buffer(env);
+        return nullptr;
+    }
+    if (build_controller(env, configuration, root) != 0) {
+        log_message(MSG_BUILD_FAILED);
+        log_buffer();
+        release_tree(root);
+        raise_buffer(env);
+        return nullptr;
+    }
+    return root;
 }
 
-JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_installRsmController(JNIEnv *env, jclass, jint, jobject)
+using ListCall = int32_t (*)(int32_t, int32_t, int32_t *);
+
+// installRsmController and enableRsmController: the TCI list goes to the library call.
+void hand_over_tcis(JNIEnv *env, const char *failure_format, bool log_list_failure, ListCall call,
+                    jint controller_id, jobject configuration)
 {
-    raise_not_available(env, "installRsmController");
+    compose(failure_format, static_cast<int>(controller_id));
+    int32_t count = 0;
+    int32_t *raw = nullptr;
+    if (get_tcis(env, configuration, &count, &raw) != 0) {
+        if (log_list_failure) {
+            log_message(MSG_GET_TCIS_FAILED);
+        }
+        log_buffer();
+        raise_buffer(env);
+        return;
+    }
+    TciList tcis(raw);
+    int32_t status = call(controller_id, count, tcis.get());
+    if (status != 0) {
+        char failure[MSG_STRING_SIZE];
+        std::snprintf(failure, sizeof failure, "%s", msg_string);
+        compose(MSG_WITH_STATUS, failure, static_cast<int>(status));
+        log_buffer();
+        raise_buffer(env);
+    }
 }
 
-JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_enableRsmController(JNIEnv *env, jclass, jint, jobject)
+} // namespace
+
+int get_tcis(JNIEnv *env, jobject configuration, int32_t *count, int32_t **tcis)
 {
-    raise_not_available(env, "enableRsmController");
+    int n = get_array_length(env, configuration, FIELD_RECONFIG_TCIS, SIG_RECONFIG_TCIS);
+    *count = n;
+    if (n < 0) {
+        return -1;
+    }
+    // An empty list still gets a valid (one-entry) array: it is never an allocation failure.
+    auto *list = static_cast<int32_t *>(std::calloc(n > 0 ? n : 1, sizeof(int32_t)));
+    *tcis = list;
+    if (list == nullptr) {
+        compose("%s", MSG_OUT_OF_MEMORY);
+        log_buffer();
+        return -1;
+    }
+    if (n > 0 && get_int_array(env, configuration, FIELD_RECONFIG_TCIS, list, 0, n) != 0) {
+        std::free(list);
+        *tcis = nullptr;
+        return -1;
+    }
+    return 0;
 }
 
-JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_deleteRsmController(JNIEnv *env, jclass, jint)
+void dump_config(controller_config_t *tree, const char *prefix)
 {
-    raise_not_available(env, "deleteRsmController");
+    char file_name[4096];
+    std::snprintf(file_name, sizeof file_name, "%s%lld", prefix, static_cast<long long>(std::time(nullptr)));
+    trsm_save_config(file_name, tree);
+}
+
+JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_initialRsmController(
+    JNIEnv *env, jclass, jint controller_id, jobject configuration)
+{
+    controller_config_t *root = read_configuration(env, MSG_INITIAL_FAILED, controller_id, configuration);
+    if (root == nullptr) {
+        return;
+    }
+    if (trsm_initial_config(root) != 0) {
+        int err = errno;
+        compose(MSG_INITIAL_CONFIG_FAILED, err);
+        log_buffer();
+        release_tree(root);
+        raise_buffer(env);
+        return;
+    }
+    if (release_tree(root) != 0) {
+        raise_buffer(env);
+    }
+}
+
+JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_replaceRsmController(
+    JNIEnv *env, jclass, jint controller_id, jobject configuration)
+{
+    controller_config_t *root = read_configuration(env, MSG_REPLACE_FAILED, controller_id, configuration);
+    if (root == nullptr) {
+        return;
+    }
+    if (trsm_replace_config(root) != 0) {
+        int err = errno;
+        log_message(MSG_REPLACE_CONFIG_FAILED);
+        log_buffer();
+        compose(MSG_ERRNO, err);
+        log_buffer();
+        release_tree(root);
+        raise_buffer(env);
+        return;
+    }
+    if (release_tree(root) != 0) {
+        raise_buffer(env);
+    }
+}
+
+JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_installRsmController(
+    JNIEnv *env, jclass, jint controller_id, jobject configuration)
+{
+    hand_over_tcis(env, MSG_INSTALL_FAILED, true, trsm_install_config, controller_id, configuration);
+}
+
+JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_enableRsmController(
+    JNIEnv *env, jclass, jint controller_id, jobject configuration)
+{
+    hand_over_tcis(env, MSG_ENABLE_FAILED, false, trsm_enable_config, controller_id, configuration);
+}
+
+JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_deleteRsmController(JNIEnv *env,
+                                                                                                   jclass,
+                                                                                                   jint controller_id)
+{
+    if (trsm_remove_config(controller_id) != 0) {
+        int err = errno;
+        compose(MSG_DELETE_FAILED, err);
+        log_buffer();
+        raise_buffer(env);
+    }
 }

@@ -2,7 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
+#include "java_names.h"
 #include "messages.h"
 #include "msg_utils.h"
 
@@ -35,7 +37,441 @@ void throw_exception(JNIEnv *env, const char *class_name, const char *message)
 }
 
 // ===== Field and array readers =========================================================
-// (see jni_utils.h for the interface)
+//
+// Every reader deletes the class reference it looked up, and any reference it fetched
+// for itself (a string or array it reads through), before it returns; only get_object
+// and get_object_array hand a reference out. A null object, and a null string or
+// primitive array where one is read, fail with a line naming the field before any JNI
+// call that requires an object. A stretch outside a primitive array is refused before
+// the region call, and a region call that still leaves an exception pending fails.
+
+namespace {
+
+constexpr char MSG_FIELD_NOT_FOUND[] = "divizira: Field [%s] NOT Found\n";
+constexpr char MSG_NULL_OBJECT[] = "divizira: Null object, cannot read field [%s]\n";
+constexpr char MSG_NULL_VALUE[] = "divizira: Field [%s] holds null\n";
+constexpr char MSG_NO_INT_VALUE[] = "divizira: Could not get int value [%s]\n";
+constexpr char MSG_NEGATIVE_UINT16[] = "divizira: negative value in get_uint16_t for field %s\n";
+constexpr char MSG_NEGATIVE_UINT32[] = "divizira: negative value in get_uint32_t for field %s\n";
+constexpr char MSG_NEGATIVE_UINT64[] = "divizira: negative value in get_uint64_t for field %s\n";
+constexpr char MSG_UINT64_TRACE[] = "divizira: get_uint64_t value = %lld\n";
+constexpr char MSG_UCHAR_RANGE[] = "divizira: Value out of vaild range for uchar [%s]\n";
+constexpr char MSG_ENUM_RANGE[] = "divizira: Value out of vaild range for enum [%s]\n";
+constexpr char MSG_NO_ARRAY_OBJECT[] = "divizira: Could not get array object [%s]\n";
+constexpr char MSG_NO_STRING_OBJECT[] = "divizira: Could not get string object [%s]\n";
+constexpr char MSG_STRING_TOO_SHORT[] = "divizira: Buffer to small to hold string [%s]\n";
+constexpr char MSG_NO_INT_ARRAY[] = "divizira: Could not get int array object [%s]\n";
+constexpr char MSG_NO_SHORT_ARRAY[] = "divizira: Could not get short array object [%s]\n";
+constexpr char MSG_NEGATIVE_UINT32_ARRAY[] = "divizira: negative value in get_uint32_t_array for field %s\n";
+constexpr char MSG_ARRAY_TOO_SHORT[] = "divizira: Array [%s] too short, required = %lld, length = %d\n";
+constexpr char MSG_BAD_REGION[] = "divizira: Invalid region of array [%s], start = %d count = %d\n";
+constexpr char MSG_REGION_FAILED[] = "divizira: Could not read array [%s]\n";
+
+constexpr char SIG_INT_ARRAY[] = "[I";
+constexpr char SIG_SHORT_ARRAY[] = "[S";
+constexpr char SIG_BOOLEAN_ARRAY[] = "[Z";
+
+// A zero-filled temporary buffer of count elements, freed on every path. A negative
+// count cannot be met and gives no buffer; a count of 0 still gives a valid one.
+template <typename T>
+class CBuffer {
+public:
+    explicit CBuffer(jsize count)
+        : data_(count < 0 ? nullptr : static_cast<T *>(std::calloc(count > 0 ? count : 1, sizeof(T))))
+    {
+    }
+    ~CBuffer() { std::free(data_); }
+    CBuffer(const CBuffer &) = delete;
+    CBuffer &operator=(const CBuffer &) = delete;
+
+    T *get() const { return data_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    T *data_;
+};
+
+// The field's ID on obj's class, or null after logging why (null object, no such field).
+jfieldID find_field(JNIEnv *env, jobject obj, const char *name, const char *sig)
+{
+    if (obj == nullptr) {
+        compose_and_log(MSG_NULL_OBJECT, name);
+        return nullptr;
+    }
+    LocalRef<jclass> cls(env, env->GetObjectClass(obj));
+    jfieldID fid = env->GetFieldID(cls.get(), name, sig);
+    if (fid == nullptr) {
+        compose_and_log(MSG_FIELD_NOT_FOUND, name);
+    }
+    return fid;
+}
+
+// Fetches the primitive array of the field into `array` and checks that elements start
+// to start + count - 1 lie within it. missing_line (if any) follows get_object's line
+// when the field cannot be read.
+int fetch_array_region(JNIEnv *env, jobject obj, const char *name, const char *sig, const char *missing_line,
+                       jsize start, jsize count, LocalRef<jobject> &array)
+{
+    if (get_object(env, obj, name, sig, array.out()) != 0) {
+        if (missing_line != nullptr) {
+            compose_and_log(missing_line, name);
+        }
+        return -1;
+    }
+    if (!array) {
+        compose_and_log(MSG_NULL_VALUE, name);
+        return -1;
+    }
+    if (start < 0 || count < 0) {
+        compose_and_log(MSG_BAD_REGION, name, static_cast<int>(start), static_cast<int>(count));
+        return -1;
+    }
+    jsize length = env->GetArrayLength(static_cast<jarray>(array.get()));
+    if (start > length - count) {  // length - count cannot overflow: both are 0 or more
+        compose_and_log(MSG_ARRAY_TOO_SHORT, name, static_cast<long long>(start) + count, static_cast<int>(length));
+        return -1;
+    }
+    return 0;
+}
+
+// After a region call: a pending exception means the copy did not happen.
+int region_done(JNIEnv *env, const char *name)
+{
+    if (env->ExceptionCheck()) {
+        compose_and_log(MSG_REGION_FAILED, name);
+        return -1;
+    }
+    return 0;
+}
+
+// Bytes of the modified UTF-8 form of length units from start (0 is two bytes, a
+// surrogate three, like any unit from 0x800).
+jsize modified_utf8_length(JNIEnv *env, jstring text, jsize start, jsize length, jsize total)
+{
+    if (start == 0 && length == total) {
+        return env->GetStringUTFLength(text);
+    }
+    jsize bytes = 0;
+    jchar chunk[64];
+    for (jsize done = 0; done < length;) {
+        jsize n = length - done < 64 ? length - done : 64;
+        env->GetStringRegion(text, start + done, n, chunk);
+        for (jsize i = 0; i < n; i++) {
+            jchar c = chunk[i];
+            bytes += (c != 0 && c < 0x80) ? 1 : (c < 0x800 ? 2 : 3);
+        }
+        done += n;
+    }
+    return bytes;
+}
+
+} // namespace
+
+int get_object(JNIEnv *env, jobject obj, const char *name, const char *sig, jobject *dest)
+{
+    jfieldID fid = find_field(env, obj, name, sig);
+    if (fid == nullptr) {
+        return -1;
+    }
+    *dest = env->GetObjectField(obj, fid);
+    return 0;
+}
+
+int get_short(JNIEnv *env, jobject obj, const char *name, jshort *dest)
+{
+    jfieldID fid = find_field(env, obj, name, "S");
+    if (fid == nullptr) {
+        return -1;
+    }
+    *dest = env->GetShortField(obj, fid);
+    return 0;
+}
+
+int get_int(JNIEnv *env, jobject obj, const char *name, jint *dest)
+{
+    jfieldID fid = find_field(env, obj, name, "I");
+    if (fid == nullptr) {
+        return -1;
+    }
+    *dest = env->GetIntField(obj, fid);
+    return 0;
+}
+
+int get_long(JNIEnv *env, jobject obj, const char *name, jlong *dest)
+{
+    jfieldID fid = find_field(env, obj, name, "J");
+    if (fid == nullptr) {
+        return -1;
+    }
+    *dest = env->GetLongField(obj, fid);
+    return 0;
+}
+
+int64_t get_int64_t(JNIEnv *env, jobject obj, const char *name, int64_t *dest)
+{
+    jfieldID fid = find_field(env, obj, name, "J");
+    if (fid == nullptr) {
+        return -1;
+    }
+    *dest = env->GetLongField(obj, fid);
+    return 0;
+}
+
+int get_boolean(JNIEnv *env, jobject obj, const char *name, boolean_t *dest)
+{
+    jfieldID fid = find_field(env, obj, name, "Z");
+    if (fid == nullptr) {
+        return -1;
+    }
+    *dest = env->GetBooleanField(obj, fid) != JNI_FALSE ? 1 : 0;
+    return 0;
+}
+
+int get_uint16_t(JNIEnv *env, jobject obj, const char *name, uint16_t *dest)
+{
+    jint value = 0;
+    if (get_int(env, obj, name, &value) != 0) {
+        return -1;
+    }
+    if (value < 0) {
+        compose_and_log(MSG_NEGATIVE_UINT16, name);
+        return -1;
+    }
+    *dest = static_cast<uint16_t>(value & 0xffff);
+    return 0;
+}
+
+int get_uint32_t(JNIEnv *env, jobject obj, const char *name, uint32_t *dest)
+{
+    jint value = 0;
+    if (get_int(env, obj, name, &value) != 0) {
+        return -1;
+    }
+    if (value < 0) {
+        compose_and_log(MSG_NEGATIVE_UINT32, name);
+        return -1;
+    }
+    *dest = static_cast<uint32_t>(value);
+    return 0;
+}
+
+int get_uint64_t(JNIEnv *env, jobject obj, const char *name, uint64_t *dest)
+{
+    jlong value = 0;
+    if (get_long(env, obj, name, &value) != 0) {
+        return -1;
+    }
+    compose_and_log(MSG_UINT64_TRACE, static_cast<long long>(value));
+    if (value < 0) {
+        compose_and_log(MSG_NEGATIVE_UINT64, name);
+        return -1;
+    }
+    *dest = static_cast<uint64_t>(value);
+    return 0;
+}
+
+int get_uchar(JNIEnv *env, jobject obj, const char *name, unsigned char *dest)
+{
+    jint value = 0;
+    if (get_int(env, obj, name, &value) != 0) {
+        compose_and_log(MSG_NO_INT_VALUE, name);
+        return -1;
+    }
+    if (value < 0 || value > 255) {
+        compose_and_log(MSG_UCHAR_RANGE, name);
+        return -1;
+    }
+    *dest = static_cast<unsigned char>(value);
+    return 0;
+}
+
+int get_enum(JNIEnv *env, jobject obj, const char *name, int *dest, int minimum, int maximum)
+{
+    jint value = 0;
+    if (get_int(env, obj, name, &value) != 0) {
+        compose_and_log(MSG_NO_INT_VALUE, name);
+        return -1;
+    }
+    if (value < minimum || value > maximum) {
+        compose_and_log(MSG_ENUM_RANGE, name);
+        return -1;
+    }
+    *dest = value;
+    return 0;
+}
+
+int get_object_array(JNIEnv *env, jobject obj, const char *name, const char *sig, jobjectArray *dest)
+{
+    jobject array = nullptr;
+    if (get_object(env, obj, name, sig, &array) != 0) {
+        return -1;
+    }
+    *dest = static_cast<jobjectArray>(array);
+    return 0;
+}
+
+int get_array_length(JNIEnv *env, jobject obj, const char *name, const char *sig)
+{
+    LocalRef<jobject> array(env);
+    if (get_object(env, obj, name, sig, array.out()) != 0) {
+        compose_and_log(MSG_NO_ARRAY_OBJECT, name);
+        return -1;
+    }
+    if (!array) {
+        return 0;
+    }
+    return env->GetArrayLength(static_cast<jarray>(array.get()));
+}
+
+int get_string_length(JNIEnv *env, jobject obj, const char *name)
+{
+    LocalRef<jobject> text(env);
+    if (get_object(env, obj, name, SIG_STRING, text.out()) != 0) {
+        compose_and_log(MSG_NO_STRING_OBJECT, name);
+        return -1;
+    }
+    if (!text) {
+        compose_and_log(MSG_NULL_VALUE, name);
+        return -1;
+    }
+    return env->GetStringLength(static_cast<jstring>(text.get()));
+}
+
+int get_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length)
+{
+    LocalRef<jobject> field(env);
+    if (get_object(env, obj, name, SIG_STRING, field.out()) != 0) {
+        compose_and_log(MSG_NO_STRING_OBJECT, name);
+        return -1;
+    }
+    if (!field) {
+        compose_and_log(MSG_NULL_VALUE, name);
+        return -1;
+    }
+    auto text = static_cast<jstring>(field.get());
+    jsize n = env->GetStringLength(text);
+    if (start < 0 || length < 0 || start > n - length) {
+        compose_and_log(MSG_STRING_TOO_SHORT, name);
+        return -1;
+    }
+    jsize bytes = modified_utf8_length(env, text, start, length, n);
+    env->GetStringUTFRegion(text, start, length, dest);
+    dest[bytes] = '\0';
+    return 0;
+}
+
+int get_jint_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize start, jsize count)
+{
+    LocalRef<jobject> array(env);
+    if (fetch_array_region(env, obj, name, SIG_INT_ARRAY, MSG_NO_INT_ARRAY, start, count, array) != 0) {
+        return -1;
+    }
+    env->GetIntArrayRegion(static_cast<jintArray>(array.get()), start, count, dest);
+    return region_done(env, name);
+}
+
+int get_jshort_array(JNIEnv *env, jobject obj, const char *name, jshort *dest, jsize start, jsize count)
+{
+    LocalRef<jobject> array(env);
+    if (fetch_array_region(env, obj, name, SIG_SHORT_ARRAY, MSG_NO_SHORT_ARRAY, start, count, array) != 0) {
+        return -1;
+    }
+    env->GetShortArrayRegion(static_cast<jshortArray>(array.get()), start, count, dest);
+    return region_done(env, name);
+}
+
+int get_int_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize start, jsize count)
+{
+    CBuffer<jint> buffer(count);
+    if (!buffer) {
+        compose_and_log("%s", MSG_OUT_OF_MEMORY);
+        return -1;
+    }
+    if (get_jint_array(env, obj, name, buffer.get(), start, count) != 0) {
+        return -1;
+    }
+    for (jsize i = 0; i < count; i++) {
+        dest[i] = buffer.get()[i];
+    }
+    return 0;
+}
+
+int get_uint32_t_array(JNIEnv *env, jobject obj, const char *name, uint32_t *dest, jsize start, jsize count)
+{
+    CBuffer<jint> buffer(count);
+    if (!buffer) {
+        compose_and_log("%s", MSG_OUT_OF_MEMORY);
+        return -1;
+    }
+    if (get_jint_array(env, obj, name, buffer.get(), start, count) != 0) {
+        return -1;
+    }
+    for (jsize i = 0; i < count; i++) {
+        jint value = buffer.get()[i];
+        if (value < 0) {
+            compose_and_log(MSG_NEGATIVE_UINT32_ARRAY, name);
+            return -1;
+        }
+        dest[i] = static_cast<uint32_t>(value);
+    }
+    return 0;
+}
+
+int get_uchar_array(JNIEnv *env, jobject obj, const char *name, jsize count, unsigned char *dest)
+{
+    CBuffer<jint> buffer(count);
+    if (!buffer) {
+        compose_and_log("%s", MSG_OUT_OF_MEMORY);
+        return -1;
+    }
+    if (get_jint_array(env, obj, name, buffer.get(), 0, count) != 0) {
+        return -1;
+    }
+    for (jsize i = 0; i < count; i++) {
+        jint value = buffer.get()[i];
+        if (value < 0 || value > 255) {
+            compose_and_log(MSG_UCHAR_RANGE, name);
+            return -1;
+        }
+        dest[i] = static_cast<unsigned char>(value);
+    }
+    return 0;
+}
+
+int get_enum_array(JNIEnv *env, jobject obj, const char *name, jsize count, int minimum, int maximum, int *dest)
+{
+    if (get_jint_array(env, obj, name, dest, 0, count) != 0) {
+        return -1;
+    }
+    for (jsize i = 0; i < count; i++) {
+        if (dest[i] < minimum || dest[i] > maximum) {
+            compose_and_log(MSG_ENUM_RANGE, name);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int get_boolean_t_array(JNIEnv *env, jobject obj, const char *name, jsize count, boolean_t *dest)
+{
+    CBuffer<jboolean> buffer(count);
+    if (!buffer) {
+        compose_and_log("%s", MSG_OUT_OF_MEMORY);
+        return -1;
+    }
+    LocalRef<jobject> array(env);
+    if (fetch_array_region(env, obj, name, SIG_BOOLEAN_ARRAY, nullptr, 0, count, array) != 0) {
+        return -1;
+    }
+    env->GetBooleanArrayRegion(static_cast<jbooleanArray>(array.get()), 0, count, buffer.get());
+    if (region_done(env, name) != 0) {
+        return -1;
+    }
+    for (jsize i = 0; i < count; i++) {
+        dest[i] = buffer.get()[i] != JNI_FALSE ? 1 : 0;
+    }
+    return 0;
+}
 
 // ===== Object and array construction ===================================================
 

@@ -1,15 +1,265 @@
-// Placeholder of the configuration library: holds nothing yet.
+// Stand-in of the configuration library: keeps one controller configuration per file in
+// the store folder (store_files), in the store's text format (store_format).
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unistd.h>
 
+#include "config_tree.h"
+#include "store_files.h"
+#include "store_format.h"
+
+// Only the library's operations are visible outside it.
+#pragma GCC visibility push(default)
 #include "trsmconf.h"
+#pragma GCC visibility pop
 
-int32_t trsm_get_num_controllers(void) { return 0; }
-int32_t trsm_get_config(int32_t, controller_config_t **) { return -1; }
-int32_t trsm_free_config(controller_config_t *root) { return root == nullptr ? -1 : (free(root), 0); }
-int32_t trsm_initial_config(controller_config_t *) { errno = ENOSYS; return -1; }
-int32_t trsm_replace_config(controller_config_t *) { errno = ENOSYS; return -1; }
-int32_t trsm_install_config(int32_t, int32_t, int32_t *) { return ENOSYS; }
-int32_t trsm_enable_config(int32_t, int32_t, int32_t *) { return ENOSYS; }
-int32_t trsm_remove_config(int32_t) { errno = ENOSYS; return -1; }
-int32_t trsm_save_config(const char *, controller_config_t *) { errno = ENOSYS; return -1; }
+namespace {
+
+// Slots when TRSMCONF_CONTROLLERS is unset or not a number from 0 to MAX_CONTROLLERS.
+constexpr int32_t DEFAULT_CONTROLLERS = 16;
+constexpr long MAX_CONTROLLERS = 65536;
+
+int32_t slot_count()
+{
+    const char *text = getenv("TRSMCONF_CONTROLLERS");
+    if (text == nullptr || text[0] < '0' || text[0] > '9') {
+        return DEFAULT_CONTROLLERS;
+    }
+    char *end = nullptr;
+    errno = 0;
+    long n = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || n > MAX_CONTROLLERS) {
+        return DEFAULT_CONTROLLERS;
+    }
+    return static_cast<int32_t>(n);
+}
+
+bool valid_id(int64_t id)
+{
+    return id >= 0 && id < slot_count();
+}
+
+// Sets errno and answers result, so every failure path reads as one line.
+int32_t fail(int err, int32_t result)
+{
+    errno = err;
+    return result;
+}
+
+// Opens the store and takes its lock. 0 or an errno value.
+int open_store(std::string &dir, StoreLock &lock, bool exclusive)
+{
+    dir = store_dir();
+    if (int err = ensure_dir(dir)) {
+        return err;
+    }
+    return lock.acquire(dir, exclusive);
+}
+
+enum class Existing { MUST_NOT, MUST };
+
+// initial and replace: a fresh file with empty TCI lists, for a new configuration has
+// been neither installed nor enabled.
+int32_t store_tree(const controller_config_t *root, Existing existing)
+{
+    if (root == nullptr || check_config_tree(root) != nullptr || !valid_id(root->controller_id)) {
+        return fail(EINVAL, -1);
+    }
+    std::string text;
+    format_config(root, TciLists{}, text);
+    std::string dir;
+    StoreLock lock;
+    if (int err = open_store(dir, lock, true)) {
+        return fail(err, -1);
+    }
+    std::string path = config_path(dir, root->controller_id);
+    bool exists = access(path.c_str(), F_OK) == 0;
+    if (!exists && errno != ENOENT) {
+        return fail(errno, -1);
+    }
+    if (existing == Existing::MUST_NOT && exists) {
+        return fail(EEXIST, -1);
+    }
+    if (existing == Existing::MUST && !exists) {
+        return fail(ENOENT, -1);
+    }
+    if (int err = write_atomic(path, config_temp_path(dir, root->controller_id), text)) {
+        return fail(err, -1);
+    }
+    return 0;
+}
+
+enum class Which { INSTALLED, ENABLED };
+
+// install and enable: rewrite the stored configuration with the list recorded. The
+// status answered is the errno value of the failure.
+int32_t record_tcis(int32_t controller_id, int32_t ntcis, const int32_t *tci_ids, Which which)
+{
+    if (!valid_id(controller_id) || ntcis < 0 || (ntcis > 0 && tci_ids == nullptr)) {
+        return fail(EINVAL, EINVAL);
+    }
+    std::string dir;
+    StoreLock lock;
+    if (int err = open_store(dir, lock, true)) {
+        return fail(err, err);
+    }
+    uint32_t id = static_cast<uint32_t>(controller_id);
+    std::string path = config_path(dir, id);
+    std::string text;
+    if (int err = read_file(path, text)) {
+        return fail(err, err);
+    }
+    controller_config_t *root = nullptr;
+    TciLists lists;
+    if (int err = parse_config(text, controller_id, &root, &lists)) {
+        return fail(err, err);
+    }
+    std::vector<int32_t> &list = which == Which::INSTALLED ? lists.installed : lists.enabled;
+    list.assign(tci_ids, tci_ids + ntcis);
+    text.clear();
+    int err = 0;
+    try {
+        format_config(root, lists, text);
+    } catch (const std::bad_alloc &) {
+        err = ENOMEM;
+    }
+    free_config_tree(root);
+    if (err == 0) {
+        err = write_atomic(path, config_temp_path(dir, id), text);
+    }
+    return err == 0 ? 0 : fail(err, err);
+}
+
+int32_t get_config(int32_t controller_id, controller_config_t **root)
+{
+    if (root == nullptr || !valid_id(controller_id)) {
+        return fail(EINVAL, -2);
+    }
+    std::string dir;
+    StoreLock lock;
+    if (int err = open_store(dir, lock, false)) {
+        return fail(err, -2);
+    }
+    std::string text;
+    if (int err = read_file(config_path(dir, static_cast<uint32_t>(controller_id)), text)) {
+        return fail(err, err == ENOENT ? -1 : -2);
+    }
+    if (int err = parse_config(text, controller_id, root, nullptr)) {
+        return fail(err, -2);
+    }
+    return 0;
+}
+
+int32_t remove_config(int32_t controller_id)
+{
+    if (!valid_id(controller_id)) {
+        return fail(EINVAL, -1);
+    }
+    std::string dir;
+    StoreLock lock;
+    if (int err = open_store(dir, lock, true)) {
+        return fail(err, -1);
+    }
+    if (int err = remove_file(config_path(dir, static_cast<uint32_t>(controller_id)))) {
+        return fail(err, -1);
+    }
+    return 0;
+}
+
+int32_t save_config(const char *file_name, const controller_config_t *root)
+{
+    if (file_name == nullptr || file_name[0] == '\0' || root == nullptr || check_config_tree(root) != nullptr) {
+        return fail(EINVAL, -1);
+    }
+    std::string text;
+    format_config(root, TciLists{}, text);
+    std::string temp = std::string(file_name) + ".tmp." + std::to_string(getpid());
+    if (int err = write_atomic(file_name, temp, text)) {
+        return fail(err, -1);
+    }
+    return 0;
+}
+
+} // namespace
+
+// No C++ exception leaves the library: running out of memory is a failure like any other.
+
+int32_t trsm_get_num_controllers(void)
+{
+    return slot_count();
+}
+
+int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
+{
+    try {
+        return get_config(controller_id, root);
+    } catch (const std::bad_alloc &) {
+        return fail(ENOMEM, -2);
+    }
+}
+
+int32_t trsm_free_config(controller_config_t *root)
+{
+    if (root == nullptr) {
+        return fail(EINVAL, -1);
+    }
+    free_config_tree(root);
+    return 0;
+}
+
+int32_t trsm_initial_config(controller_config_t *root)
+{
+    try {
+        return store_tree(root, Existing::MUST_NOT);
+    } catch (const std::bad_alloc &) {
+        return fail(ENOMEM, -1);
+    }
+}
+
+int32_t trsm_replace_config(controller_config_t *root)
+{
+    try {
+        return store_tree(root, Existing::MUST);
+    } catch (const std::bad_alloc &) {
+        return fail(ENOMEM, -1);
+    }
+}
+
+int32_t trsm_install_config(int32_t controller_id, int32_t ntcis, int32_t *tci_ids)
+{
+    try {
+        return record_tcis(controller_id, ntcis, tci_ids, Which::INSTALLED);
+    } catch (const std::bad_alloc &) {
+        return fail(ENOMEM, ENOMEM);
+    }
+}
+
+int32_t trsm_enable_config(int32_t controller_id, int32_t ntcis, int32_t *tci_ids)
+{
+    try {
+        return record_tcis(controller_id, ntcis, tci_ids, Which::ENABLED);
+    } catch (const std::bad_alloc &) {
+        return fail(ENOMEM, ENOMEM);
+    }
+}
+
+int32_t trsm_remove_config(int32_t controller_id)
+{
+    try {
+        return remove_config(controller_id);
+    } catch (const std::bad_alloc &) {
+        return fail(ENOMEM, -1);
+    }
+}
+
+int32_t trsm_save_config(const char *file_name, controller_config_t *root)
+{
+    try {
+        return save_config(file_name, root);
+    } catch (const std::bad_alloc &) {
+        return fail(ENOMEM, -1);
+    }
+}

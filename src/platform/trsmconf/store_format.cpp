@@ -1,0 +1,618 @@
+#include "store_format.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "config_tree.h"
+
+namespace {
+
+// ---------------------------------------------------------------- writing
+
+class Writer {
+public:
+    explicit Writer(std::string &out) : out_(out) {}
+
+    void begin(const char *keyword) { out_ += keyword; }
+    void end() { out_ += '\n'; }
+
+    void u(const char *name, uint64_t value)
+    {
+        char text[32];
+        snprintf(text, sizeof text, "%" PRIu64, value);
+        field(name, text);
+    }
+    void i(const char *name, int64_t value)
+    {
+        char text[32];
+        snprintf(text, sizeof text, "%" PRId64, value);
+        field(name, text);
+    }
+    template <typename T>
+    void list(const char *name, const T *values, int count)
+    {
+        out_ += ' ';
+        out_ += name;
+        out_ += '=';
+        for (int k = 0; k < count; k++) {
+            char text[32];
+            snprintf(text, sizeof text, k == 0 ? "%" PRId64 : ",%" PRId64, static_cast<int64_t>(values[k]));
+            out_ += text;
+        }
+    }
+    // Printable ASCII passes; a blank, the escape '%', the quote and every other byte
+    // become %XX, so any byte sequence survives and a name stays one token.
+    void name(const char *key, const char *text, size_t size)
+    {
+        out_ += ' ';
+        out_ += key;
+        out_ += "=\"";
+        for (size_t k = 0; k < size && text[k] != '\0'; k++) {
+            unsigned char c = static_cast<unsigned char>(text[k]);
+            if (c > 0x20 && c < 0x7f && c != '%' && c != '"') {
+                out_ += static_cast<char>(c);
+            } else {
+                char escaped[4];
+                snprintf(escaped, sizeof escaped, "%%%02X", c);
+                out_ += escaped;
+            }
+        }
+        out_ += '"';
+    }
+    void ids(const char *keyword, const std::vector<int32_t> &values)
+    {
+        begin(keyword);
+        char text[32];
+        snprintf(text, sizeof text, " %zu", values.size());
+        out_ += text;
+        for (int32_t v : values) {
+            snprintf(text, sizeof text, " %" PRId32, v);
+            out_ += text;
+        }
+        end();
+    }
+
+private:
+    void field(const char *name, const char *value)
+    {
+        out_ += ' ';
+        out_ += name;
+        out_ += '=';
+        out_ += value;
+    }
+    std::string &out_;
+};
+
+void write_tci(Writer &w, const tci_config_t *t)
+{
+    w.begin("tci");
+    w.u("port", t->port);
+    w.u("local_tnode", t->local_tnode);
+    w.u("local_gnid", t->local_gnid);
+    w.i("route_map_striping", t->route_map_striping);
+    w.i("topology_type", t->topology_type);
+    w.list("tnode_to_cnode", t->tnode_to_cnode, NTNODES);
+    w.list("gnid_to_tnode", t->gnid_to_tnode, NTNODES);
+    w.list("tnode_reachable", t->tnode_reachable, NTNODES);
+    w.end();
+    for (const link_config_t &l : t->links) {
+        w.begin("link");
+        w.i("present", l.present);
+        w.u("remote_gnid", l.remote_gnid);
+        w.u("remote_port", l.remote_port);
+        w.u("remote_link_num", l.remote_link_num);
+        w.end();
+    }
+}
+
+void write_policy(Writer &w, const routing_policy_config_t *p)
+{
+    w.begin("policy");
+    w.u("cnodeid", p->cnodeid);
+    w.i("tcis_balanced", p->tcis_balanced);
+    w.i("striping_important", p->striping_important);
+    w.i("forwarding_allowed", p->forwarding_allowed);
+    w.i("npreferred_routes", p->npreferred_routes);
+    w.end();
+    for (int32_t k = 0; k < p->npreferred_routes; k++) {
+        const preferred_route_config_t *r = p->preferred_routes[k];
+        w.begin("route");
+        w.i("striping_level", r->striping_level);
+        w.i("routing_method", r->routing_method);
+        w.i("nswitches", r->nswitches);
+        w.list("switches", r->switches, NSWITCHES);
+        w.i("route_type", r->route_type);
+        if (r->route_type == ROUTE_BY_TCI) {
+            w.u("tci_id", r->tci_id);
+        } else {
+            w.u("stripe_group_id", r->stripe_group_id);
+        }
+        w.end();
+    }
+}
+
+void write_member(Writer &w, const member_config_t *m)
+{
+    w.begin("member");
+    w.u("cnodeid", m->cnodeid);
+    w.u("fmnodeid", m->fmnodeid);
+    w.name("hostname", m->hostname, sizeof m->hostname);
+    w.list("exported_ncslices", m->exported_ncslices, NNCSLICES);
+    w.list("imported_ncslices", m->imported_ncslices, NNCSLICES);
+    w.u("comm_ncslice", m->comm_ncslice);
+    w.u("comm_offset", m->comm_offset);
+    w.u("local_offset", m->local_offset);
+    w.end();
+}
+
+// ---------------------------------------------------------------- parsing
+
+constexpr int64_t I32_MIN = std::numeric_limits<int32_t>::min();
+constexpr int64_t I32_MAX = std::numeric_limits<int32_t>::max();
+
+// Canonical decimal only: no sign on unsigned values, no '+', no leading zeros, no "-0".
+bool parse_u64(std::string_view s, uint64_t &out)
+{
+    if (s.empty() || s.size() > 20 || (s[0] == '0' && s.size() > 1)) {
+        return false;
+    }
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        unsigned digit = static_cast<unsigned>(c - '0');
+        if (v > (std::numeric_limits<uint64_t>::max() - digit) / 10) {
+            return false;
+        }
+        v = v * 10 + digit;
+    }
+    out = v;
+    return true;
+}
+
+bool parse_i64(std::string_view s, int64_t &out)
+{
+    bool negative = !s.empty() && s[0] == '-';
+    uint64_t magnitude;
+    if (!parse_u64(negative ? s.substr(1) : s, magnitude)) {
+        return false;
+    }
+    if (negative) {
+        if (magnitude == 0 || magnitude > uint64_t{1} << 63) {
+            return false;
+        }
+        out = magnitude == uint64_t{1} << 63 ? std::numeric_limits<int64_t>::min()
+                                               : -static_cast<int64_t>(magnitude);
+    } else {
+        if (magnitude > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            return false;
+        }
+        out = static_cast<int64_t>(magnitude);
+    }
+    return true;
+}
+
+bool in_range(int64_t v, int64_t lo, int64_t hi)
+{
+    return v >= lo && v <= hi;
+}
+
+// One line split on single blanks; fields are taken in order and must all be used.
+class Line {
+public:
+    bool load(std::string_view text)
+    {
+        tokens_.clear();
+        next_ = 1;
+        size_t start = 0;
+        for (;;) {
+            size_t blank = text.find(' ', start);
+            std::string_view token = text.substr(start, blank == std::string_view::npos ? blank : blank - start);
+            if (token.empty()) {
+                return false;  // leading, trailing or doubled blank
+            }
+            tokens_.push_back(token);
+            if (blank == std::string_view::npos) {
+                return true;
+            }
+            start = blank + 1;
+        }
+    }
+    bool is(const char *keyword) const { return !tokens_.empty() && tokens_[0] == keyword; }
+    bool finished() const { return next_ == tokens_.size(); }
+
+    // The value of the next token, which must read "<name>=<value>".
+    bool value(const char *name, std::string_view &out)
+    {
+        if (next_ >= tokens_.size()) {
+            return false;
+        }
+        std::string_view token = tokens_[next_];
+        size_t len = strlen(name);
+        if (token.size() <= len || token.compare(0, len, name) != 0 || token[len] != '=') {
+            return false;
+        }
+        out = token.substr(len + 1);
+        next_++;
+        return true;
+    }
+    template <typename T>
+    bool u(const char *name, T &dst)
+    {
+        std::string_view s;
+        uint64_t v;
+        if (!value(name, s) || !parse_u64(s, v) || v > std::numeric_limits<T>::max()) {
+            return false;
+        }
+        dst = static_cast<T>(v);
+        return true;
+    }
+    template <typename T>
+    bool i(const char *name, T &dst, int64_t lo = std::numeric_limits<T>::min(),
+           int64_t hi = std::numeric_limits<T>::max())
+    {
+        std::string_view s;
+        int64_t v;
+        if (!value(name, s) || !parse_i64(s, v) || !in_range(v, lo, hi)) {
+            return false;
+        }
+        dst = static_cast<T>(v);
+        return true;
+    }
+    // Exactly count comma-separated values, each within the element type's range.
+    template <typename T>
+    bool list(const char *name, T *dst, int count)
+    {
+        std::string_view s;
+        if (!value(name, s)) {
+            return false;
+        }
+        for (int k = 0; k < count; k++) {
+            size_t comma = s.find(',');
+            bool last = k == count - 1;
+            if (last != (comma == std::string_view::npos)) {
+                return false;
+            }
+            int64_t v;
+            if (!parse_i64(s.substr(0, comma), v) ||
+                !in_range(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max())) {
+                return false;
+            }
+            dst[k] = static_cast<T>(v);
+            s = last ? std::string_view{} : s.substr(comma + 1);
+        }
+        return true;
+    }
+    // A quoted, escaped name that must fit size bytes with its NUL.
+    bool name(const char *key, char *dst, size_t size)
+    {
+        std::string_view s;
+        if (!value(key, s) || s.size() < 2 || s.front() != '"' || s.back() != '"') {
+            return false;
+        }
+        s = s.substr(1, s.size() - 2);
+        size_t n = 0;
+        for (size_t k = 0; k < s.size(); k++) {
+            unsigned char c = static_cast<unsigned char>(s[k]);
+            if (c == '%') {
+                int hi = hex(k + 1 < s.size() ? s[k + 1] : 0);
+                int lo = hex(k + 2 < s.size() ? s[k + 2] : 0);
+                if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
+                    return false;
+                }
+                c = static_cast<unsigned char>(hi * 16 + lo);
+                k += 2;
+            } else if (c <= 0x20 || c >= 0x7f || c == '"') {
+                return false;
+            }
+            if (n + 1 >= size) {
+                return false;
+            }
+            dst[n++] = static_cast<char>(c);
+        }
+        dst[n] = '\0';
+        return true;
+    }
+    // A count of entries: 0 or more, and no more than the lines that could hold them.
+    bool count(const char *name, int32_t &dst, size_t lines_left)
+    {
+        return i(name, dst, 0, I32_MAX) && static_cast<size_t>(dst) <= lines_left;
+    }
+    // "<keyword> <count> <id>..." with exactly count signed 32-bit ids.
+    bool ids(std::vector<int32_t> &dst)
+    {
+        uint64_t n;
+        if (tokens_.size() < 2 || !parse_u64(tokens_[1], n) || n != tokens_.size() - 2) {
+            return false;
+        }
+        dst.clear();
+        for (size_t k = 2; k < tokens_.size(); k++) {
+            int64_t v;
+            if (!parse_i64(tokens_[k], v) || !in_range(v, I32_MIN, I32_MAX)) {
+                return false;
+            }
+            dst.push_back(static_cast<int32_t>(v));
+        }
+        next_ = tokens_.size();
+        return true;
+    }
+
+private:
+    static int hex(char c)
+    {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    }
+    std::vector<std::string_view> tokens_;
+    size_t next_ = 1;
+};
+
+class Parser {
+public:
+    explicit Parser(const std::string &text) : text_(text) {}
+
+    // Splits into lines; the text must end with a newline and hold no NUL or CR.
+    bool split()
+    {
+        if (text_.empty() || text_.back() != '\n' || text_.find('\0') != std::string::npos ||
+            text_.find('\r') != std::string::npos) {
+            return false;
+        }
+        size_t start = 0;
+        while (start < text_.size()) {
+            size_t nl = text_.find('\n', start);
+            lines_.push_back(std::string_view(text_).substr(start, nl - start));
+            start = nl + 1;
+        }
+        return true;
+    }
+    // Loads the next line, which must begin with keyword.
+    bool next(const char *keyword)
+    {
+        return pos_ < lines_.size() && line.load(lines_[pos_++]) && line.is(keyword);
+    }
+    size_t lines_left() const { return lines_.size() - pos_; }
+    bool at_end() const { return pos_ == lines_.size(); }
+    bool version_line() { return pos_ < lines_.size() && lines_[pos_++] == FORMAT_VERSION_LINE; }
+
+    Line line;
+
+private:
+    const std::string &text_;
+    std::vector<std::string_view> lines_;
+    size_t pos_ = 0;
+};
+
+// Allocation failure is told apart from a malformed file by this status.
+enum Status { OK = 0, BAD = EINVAL, NOMEM = ENOMEM };
+
+template <typename T>
+Status alloc_array(T **&slot, int32_t count)
+{
+    slot = static_cast<T **>(calloc(static_cast<size_t>(count), sizeof(T *)));
+    if (slot == nullptr && count == 0) {
+        slot = static_cast<T **>(calloc(1, sizeof(T *)));  // an empty level still has an array
+    }
+    return slot == nullptr ? NOMEM : OK;
+}
+
+template <typename T>
+Status alloc_record(T *&slot)
+{
+    slot = static_cast<T *>(calloc(1, sizeof(T)));
+    return slot == nullptr ? NOMEM : OK;
+}
+
+#define TRY(expr)                  \
+    do {                           \
+        Status status_ = (expr);   \
+        if (status_ != OK) {       \
+            return status_;        \
+        }                          \
+    } while (0)
+#define CHECK(cond)      \
+    do {                 \
+        if (!(cond)) {   \
+            return BAD;  \
+        }                \
+    } while (0)
+
+Status parse_tci(Parser &p, tci_config_t *t)
+{
+    Line &l = p.line;
+    CHECK(p.next("tci") && l.u("port", t->port) && l.u("local_tnode", t->local_tnode) &&
+          l.u("local_gnid", t->local_gnid) && l.i("route_map_striping", t->route_map_striping) &&
+          l.i("topology_type", t->topology_type, 0, 2) &&
+          l.list("tnode_to_cnode", t->tnode_to_cnode, NTNODES) &&
+          l.list("gnid_to_tnode", t->gnid_to_tnode, NTNODES) &&
+          l.list("tnode_reachable", t->tnode_reachable, NTNODES) && l.finished());
+    for (link_config_t &k : t->links) {
+        CHECK(p.next("link") && l.i("present", k.present) && l.u("remote_gnid", k.remote_gnid) &&
+              l.u("remote_port", k.remote_port) && l.u("remote_link_num", k.remote_link_num) &&
+              l.finished());
+    }
+    return OK;
+}
+
+Status parse_stripe_group(Parser &p, stripe_group_config_t *g)
+{
+    Line &l = p.line;
+    CHECK(p.next("stripe_group") && l.u("group_id", g->group_id) && l.i("ntcis", g->ntcis) &&
+          l.list("tcis", g->tcis, NSTRIPE_TCIS) && l.finished());
+    return OK;
+}
+
+Status parse_route(Parser &p, preferred_route_config_t *r)
+{
+    Line &l = p.line;
+    CHECK(p.next("route") && l.i("striping_level", r->striping_level) &&
+          l.i("routing_method", r->routing_method, 0, 1) && l.i("nswitches", r->nswitches) &&
+          l.list("switches", r->switches, NSWITCHES) &&
+          l.i("route_type", r->route_type, ROUTE_BY_STRIPE_GROUP, ROUTE_BY_TCI));
+    CHECK(r->route_type == ROUTE_BY_TCI ? l.u("tci_id", r->tci_id) : l.u("stripe_group_id", r->stripe_group_id));
+    CHECK(l.finished());
+    return OK;
+}
+
+Status parse_policy(Parser &p, routing_policy_config_t *q)
+{
+    Line &l = p.line;
+    int32_t n;
+    CHECK(p.next("policy") && l.u("cnodeid", q->cnodeid) && l.i("tcis_balanced", q->tcis_balanced) &&
+          l.i("striping_important", q->striping_important) &&
+          l.i("forwarding_allowed", q->forwarding_allowed) &&
+          l.count("npreferred_routes", n, p.lines_left()) && l.finished());
+    TRY(alloc_array(q->preferred_routes, n));
+    q->npreferred_routes = n;
+    for (int32_t k = 0; k < n; k++) {
+        TRY(alloc_record(q->preferred_routes[k]));
+        TRY(parse_route(p, q->preferred_routes[k]));
+    }
+    return OK;
+}
+
+Status parse_member(Parser &p, member_config_t *m)
+{
+    Line &l = p.line;
+    CHECK(p.next("member") && l.u("cnodeid", m->cnodeid) && l.u("fmnodeid", m->fmnodeid) &&
+          l.name("hostname", m->hostname, sizeof m->hostname) &&
+          l.list("exported_ncslices", m->exported_ncslices, NNCSLICES) &&
+          l.list("imported_ncslices", m->imported_ncslices, NNCSLICES) &&
+          l.u("comm_ncslice", m->comm_ncslice) && l.u("comm_offset", m->comm_offset) &&
+          l.u("local_offset", m->local_offset) && l.finished());
+    return OK;
+}
+
+// Each level's pointer array is allocated and hung into the tree before its records, so
+// a stop at any point leaves a tree free_config_tree can release.
+Status parse_tree(Parser &p, int64_t expected_id, controller_config_t *c, TciLists &lists)
+{
+    Line &l = p.line;
+    CHECK(p.split() && p.version_line());
+    int32_t nmembers;
+    CHECK(p.next("controller") && l.u("config_protocol_version", c->config_protocol_version) &&
+          l.u("controller_id", c->controller_id) && l.i("fmnodeid", c->fmnodeid) &&
+          l.name("hostname", c->hostname, sizeof c->hostname) &&
+          l.u("version_stamp", c->version_stamp) && l.u("cnodeid", c->cnodeid) &&
+          l.count("nmembers", nmembers, p.lines_left()) && l.finished());
+    CHECK(expected_id < 0 || c->controller_id == expected_id);
+
+    TRY(alloc_record(c->routing));
+    routing_config_t *r = c->routing;
+    int32_t ntcis, ngroups, npolicies;
+    CHECK(p.next("routing") && l.count("ntcis", ntcis, p.lines_left()) &&
+          l.count("nstripe_groups", ngroups, p.lines_left()) &&
+          l.count("npolicies", npolicies, p.lines_left()) &&
+          l.i("other_routes_allowed", r->other_routes_allowed) && l.finished());
+
+    TRY(alloc_array(r->tcis, ntcis));
+    r->ntcis = ntcis;
+    for (int32_t k = 0; k < ntcis; k++) {
+        TRY(alloc_record(r->tcis[k]));
+        TRY(parse_tci(p, r->tcis[k]));
+    }
+    TRY(alloc_array(r->stripe_groups, ngroups));
+    r->nstripe_groups = ngroups;
+    for (int32_t k = 0; k < ngroups; k++) {
+        TRY(alloc_record(r->stripe_groups[k]));
+        TRY(parse_stripe_group(p, r->stripe_groups[k]));
+    }
+    TRY(alloc_array(r->policy, npolicies));
+    r->npolicies = npolicies;
+    for (int32_t k = 0; k < npolicies; k++) {
+        TRY(alloc_record(r->policy[k]));
+        TRY(parse_policy(p, r->policy[k]));
+    }
+    TRY(alloc_array(c->members, nmembers));
+    c->nmembers = nmembers;
+    for (int32_t k = 0; k < nmembers; k++) {
+        TRY(alloc_record(c->members[k]));
+        TRY(parse_member(p, c->members[k]));
+    }
+
+    CHECK(p.next("installed_tcis") && l.ids(lists.installed));
+    CHECK(p.next("enabled_tcis") && l.ids(lists.enabled));
+    CHECK(p.next("end") && l.finished() && p.at_end());
+    return OK;
+}
+
+#undef TRY
+#undef CHECK
+
+} // namespace
+
+void format_config(const controller_config_t *root, const TciLists &lists, std::string &out)
+{
+    Writer w(out);
+    out += FORMAT_VERSION_LINE;
+    out += '\n';
+    w.begin("controller");
+    w.u("config_protocol_version", root->config_protocol_version);
+    w.u("controller_id", root->controller_id);
+    w.i("fmnodeid", root->fmnodeid);
+    w.name("hostname", root->hostname, sizeof root->hostname);
+    w.u("version_stamp", root->version_stamp);
+    w.u("cnodeid", root->cnodeid);
+    w.i("nmembers", root->nmembers);
+    w.end();
+
+    const routing_config_t *r = root->routing;
+    w.begin("routing");
+    w.i("ntcis", r->ntcis);
+    w.i("nstripe_groups", r->nstripe_groups);
+    w.i("npolicies", r->npolicies);
+    w.i("other_routes_allowed", r->other_routes_allowed);
+    w.end();
+    for (int32_t k = 0; k < r->ntcis; k++) {
+        write_tci(w, r->tcis[k]);
+    }
+    for (int32_t k = 0; k < r->nstripe_groups; k++) {
+        const stripe_group_config_t *g = r->stripe_groups[k];
+        w.begin("stripe_group");
+        w.u("group_id", g->group_id);
+        w.i("ntcis", g->ntcis);
+        w.list("tcis", g->tcis, NSTRIPE_TCIS);
+        w.end();
+    }
+    for (int32_t k = 0; k < r->npolicies; k++) {
+        write_policy(w, r->policy[k]);
+    }
+    for (int32_t k = 0; k < root->nmembers; k++) {
+        write_member(w, root->members[k]);
+    }
+    w.ids("installed_tcis", lists.installed);
+    w.ids("enabled_tcis", lists.enabled);
+    out += "end\n";
+}
+
+int parse_config(const std::string &text, int64_t expected_id, controller_config_t **root,
+                 TciLists *lists)
+{
+    auto *tree = static_cast<controller_config_t *>(calloc(1, sizeof(controller_config_t)));
+    if (tree == nullptr) {
+        return ENOMEM;
+    }
+    TciLists parsed;
+    Parser p(text);
+    Status status = parse_tree(p, expected_id, tree, parsed);
+    if (status == OK && check_config_tree(tree) != nullptr) {
+        status = BAD;
+    }
+    if (status != OK) {
+        free_config_tree(tree);
+        return status;
+    }
+    *root = tree;
+    if (lists != nullptr) {
+        *lists = std::move(parsed);
+    }
+    return 0;
+}

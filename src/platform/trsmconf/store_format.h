@@ -1,0 +1,31 @@
+// The store's text format of one controller configuration: one line per record, fields
+// as name=value in a fixed order, then the TCI id lists of install and enable. See
+// notes/store-readme.md for the full description.
+#ifndef TRSMCONF_STORE_FORMAT_H
+#define TRSMCONF_STORE_FORMAT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config_records.h"
+
+constexpr const char *FORMAT_VERSION_LINE = "trsmconf-format 1";
+
+// TCI ids last recorded by trsm_install_config and trsm_enable_config.
+struct TciLists {
+    std::vector<int32_t> installed;
+    std::vector<int32_t> enabled;
+};
+
+// Appends the text of a tree that passed check_config_tree. May throw std::bad_alloc.
+void format_config(const controller_config_t *root, const TciLists &lists, std::string &out);
+
+// Parses text into a tree allocated record by record with calloc (zero-size pointer
+// arrays for empty levels). expected_id >= 0 requires that controller_id. Anything
+// malformed, out of range, miscounted or truncated fails. 0 (*root set), or an errno
+// value (EINVAL: malformed, ENOMEM) with *root untouched and nothing left allocated.
+int parse_config(const std::string &text, int64_t expected_id, controller_config_t **root,
+                 TciLists *lists);
+
+#endif

@@ -1,0 +1,25 @@
+// Each test runs against a fresh, empty store folder named by TRSMCONF_DIR.
+#ifndef TRSMCONF_TEST_STORE_FIXTURE_H
+#define TRSMCONF_TEST_STORE_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The controller's file in the store.
+    std::string conf_path(int id) const;
+    std::string read(const std::string &path) const;
+    void write(const std::string &path, const std::string &text) const;
+    // Names in the store folder, sorted.
+    std::vector<std::string> listing() const;
+
+    std::string dir;
+};
+
+#endif
