@@ -15,6 +15,29 @@ public final class BuilderChecks {
         return out.toString();
     }
 
+    /**
+     * describe() of the object reached from o by a path of field names and indices,
+     * such as "controller.routing.tcis[0].links[2]"; "" names o itself.
+     */
+    public static String at(Object o, String path) throws ReflectiveOperationException {
+        Object current = o;
+        if (!path.isEmpty()) {
+            for (String step : path.split("\\.")) {
+                int bracket = step.indexOf('[');
+                String name = bracket < 0 ? step : step.substring(0, bracket);
+                if (!name.isEmpty()) {
+                    current = current.getClass().getField(name).get(current);
+                }
+                while (bracket >= 0) {
+                    int close = step.indexOf(']', bracket);
+                    current = Array.get(current, Integer.parseInt(step.substring(bracket + 1, close)));
+                    bracket = step.indexOf('[', close);
+                }
+            }
+        }
+        return describe(current);
+    }
+
     private static void render(Object o, StringBuilder out) throws IllegalAccessException {
         if (o == null) {
             out.append("null");
