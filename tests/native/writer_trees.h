@@ -48,7 +48,7 @@ inline void expect_fixture_tci(const void *t, int i)
     EXPECT_EQ(at<int32_t>(t, 0x08), i % 2 == 0 ? 1 : 0);
     EXPECT_EQ(at<int32_t>(t, 0x0c), i % 3);
     for (int j = 0; j < 16; j++) {
-        EXPECT_EQ(at<uint8_t>(t, 0x10 + j), 16 * i + j) << j;
+        EXPECT_EQ(at<uint8_t>(t, 0x10 + j), (16 * i + j) % 256) << j;
         EXPECT_EQ(at<uint8_t>(t, 0x20 + j), 255 - j - i) << j;
         EXPECT_EQ(at<int32_t>(t, 0x30 + 4 * j), (j + i) % 3 == 0 ? 1 : 0) << j;
     }

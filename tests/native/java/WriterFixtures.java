@@ -16,7 +16,11 @@ public final class WriterFixtures {
     private WriterFixtures() {
     }
 
-    /** TCI i: port 100+i, tnode 10+i, gnid 65541+i (stored 5+i), striping i even, topology i % 3. */
+    /**
+     * TCI i (below 200): port 100+i, tnode 10+i, gnid 65541+i (stored 5+i), striping i even,
+     * topology i % 3, tnode_to_cnode[j] (16i+j) % 256, gnid_to_tnode[j] 255-j-i, tnode j
+     * reachable when (j+i) % 3 == 0.
+     */
     static TCIData tci(int i) {
         LinkData[] links = {
             new LinkData(true, 70000 + i, 2 + i, 1 + i), // gnid stored as (70000+i) & 0xffff
@@ -27,7 +31,7 @@ public final class WriterFixtures {
         // 20 entries: only the first 16 are read.
         t.tnode_to_cnode = new int[20];
         for (int j = 0; j < 20; j++) {
-            t.tnode_to_cnode[j] = j < 16 ? 16 * i + j : 999;
+            t.tnode_to_cnode[j] = j < 16 ? (16 * i + j) % 256 : 999;
         }
         for (int j = 0; j < 16; j++) {
             t.gnid_to_tnode[j] = 255 - j - i;
