@@ -18,12 +18,19 @@ JavaVM *the_vm = nullptr;
 
 void create_vm()
 {
-    static char classpath[] = "-Djava.class.path=" DIVIZIRA_TEST_CLASSPATH;
+    // DIVIZIRA_TEST_CLASSPATH_PREFIX, set for one test executable, puts replacement
+    // classes ahead of the library's own.
+    static std::string classpath_option;
+    const char *prefix = std::getenv("DIVIZIRA_TEST_CLASSPATH_PREFIX");
+    classpath_option = std::string("-Djava.class.path=") + (prefix != nullptr ? std::string(prefix) + ":" : "") +
+                       DIVIZIRA_TEST_CLASSPATH;
+    static std::vector<char> classpath(classpath_option.c_str(),
+                                       classpath_option.c_str() + classpath_option.size() + 1);
     static char check[] = "-Xcheck:jni";
     // The JVM handles its own signals (SIGSEGV for implicit null checks); reduce signal
     // use so that a crash of the library is not taken for a Java one.
     static char rs[] = "-Xrs";
-    JavaVMOption options[] = {{check, nullptr}, {classpath, nullptr}, {rs, nullptr}};
+    JavaVMOption options[] = {{check, nullptr}, {classpath.data(), nullptr}, {rs, nullptr}};
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = sizeof options / sizeof options[0];
