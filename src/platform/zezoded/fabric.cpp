@@ -22,7 +22,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <unordered_map>
+#include <string_view>
 #include <utility>
 
 namespace zezoded {
@@ -35,20 +36,41 @@ struct ParseError {
     std::string text;
 };
 
+// The words of a line, split at blanks and tabs.
+std::vector<std::string_view> split(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) {
+            i++;
+        }
+        size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') {
+            i++;
+        }
+        if (i > start) {
+            words.push_back(text.substr(start, i - start));
+        }
+    }
+    return words;
+}
+
 class Fields {
 public:
-    Fields(std::istringstream &words)
+    explicit Fields(const std::vector<std::string_view> &words)
     {
-        std::string word;
-        while (words >> word) {
+        for (size_t w = 1; w < words.size(); w++) {
+            std::string_view word = words[w];
             size_t eq = word.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                throw ParseError{"expected key=value, found \"" + word + "\""};
+            if (eq == std::string_view::npos || eq == 0) {
+                throw ParseError{"expected key=value, found \"" + std::string(word) + "\""};
             }
-            std::string key = word.substr(0, eq);
-            if (!values_.emplace(key, word.substr(eq + 1)).second) {
-                throw ParseError{"\"" + key + "\" given twice"};
+            std::string_view key = word.substr(0, eq);
+            if (find(key) != nullptr) {
+                throw ParseError{"\"" + std::string(key) + "\" given twice"};
             }
+            values_.emplace_back(key, word.substr(eq + 1));
         }
     }
 
@@ -61,20 +83,20 @@ public:
                 known = known || kv.first == k;
             }
             if (!known) {
-                throw ParseError{"unknown key \"" + kv.first + "\""};
+                throw ParseError{"unknown key \"" + std::string(kv.first) + "\""};
             }
         }
     }
 
-    bool has(const char *key) const { return values_.count(key) != 0; }
+    bool has(const char *key) const { return find(key) != nullptr; }
 
     std::string text(const char *key) const
     {
-        auto it = values_.find(key);
-        if (it == values_.end()) {
+        const std::string_view *value = find(key);
+        if (value == nullptr) {
             throw ParseError{std::string("missing ") + key + "="};
         }
-        return it->second;
+        return std::string(*value);
     }
 
     int32_t number(const char *key, long long min = INT32_MIN, long long max = INT32_MAX) const
@@ -93,7 +115,17 @@ public:
     int32_t number_or(const char *key, int32_t fallback) const { return has(key) ? number(key) : fallback; }
 
 private:
-    std::map<std::string, std::string> values_;
+    const std::string_view *find(std::string_view key) const
+    {
+        for (const auto &kv : values_) {
+            if (kv.first == key) {
+                return &kv.second;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<std::pair<std::string_view, std::string_view>> values_;
 };
 
 class Reader {
@@ -102,12 +134,13 @@ public:
 
     void line(const std::string &raw)
     {
-        std::string content = raw.substr(0, raw.find('#'));
-        std::istringstream words(content);
-        std::string directive;
-        if (!(words >> directive)) {
+        std::string_view content(raw);
+        content = content.substr(0, content.find('#'));
+        std::vector<std::string_view> words = split(content);
+        if (words.empty()) {
             return;
         }
+        std::string_view directive = words[0];
         Fields f(words);
         if (directive == "tci") {
             tci(f);
@@ -120,7 +153,7 @@ public:
         } else if (directive == "hop") {
             hop(f);
         } else {
-            throw ParseError{"unknown directive \"" + directive + "\""};
+            throw ParseError{"unknown directive \"" + std::string(directive) + "\""};
         }
     }
 
@@ -167,13 +200,13 @@ private:
             throw ParseError{"link " + std::to_string(r.local_link) + " of tci " + std::to_string(key) +
                              " declared twice"};
         }
-        link_index_[{key, r.local_link}] = fabric.links.size();
+        link_index_[link_id(key, r.local_link)] = fabric.links.size();
         fabric.links.push_back({key, r});
     }
 
     size_t find_link(int32_t key, int32_t link) const
     {
-        auto it = link_index_.find({key, link});
+        auto it = link_index_.find(link_id(key, link));
         return it == link_index_.end() ? SIZE_MAX : it->second;
     }
 
@@ -197,6 +230,7 @@ private:
         r.record.route_info_b = f.number_or("info_b", 0);
         r.record.route_info_c = f.number_or("info_c", 0);
         fabric.routes.push_back(r);
+        via_tcis_.clear();
     }
 
     void via(const Fields &f)
@@ -221,7 +255,7 @@ private:
         int i = r.record.ntcis++;
         r.record.tci_info_a[i] = f.number_or("info_a", 0);
         r.record.tci_info_b[i] = f.number_or("info_b", 0);
-        via_keys_[fabric.routes.size() - 1].push_back(key);
+        via_tcis_.push_back(key);
     }
 
     void hop(const Fields &f)
@@ -235,7 +269,7 @@ private:
         if (r.record.nlinks[i] == ROUTE_MAX_LINKS) {
             throw ParseError{"a via holds at most 4 hops"};
         }
-        int32_t key = via_keys_[fabric.routes.size() - 1].back();
+        int32_t key = via_tcis_.back();
         int32_t number = f.number("link");
         size_t index = find_link(key, number);
         if (index == SIZE_MAX) {
@@ -248,8 +282,13 @@ private:
         r.hops.push_back({index});
     }
 
-    std::map<std::pair<int32_t, int32_t>, size_t> link_index_;
-    std::map<size_t, std::vector<int32_t>> via_keys_;  // per route, the TCI of each via
+    static uint64_t link_id(int32_t key, int32_t link)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(key)) << 32 | static_cast<uint32_t>(link);
+    }
+
+    std::unordered_map<uint64_t, size_t> link_index_;  // by TCI key and link number
+    std::vector<int32_t> via_tcis_;                    // the TCI of each via of the latest route
 };
 
 } // namespace
