@@ -18,19 +18,22 @@ JavaVM *the_vm = nullptr;
 
 void create_vm()
 {
-    // DIVIZIRA_TEST_CLASSPATH_PREFIX, set for one test executable, puts replacement
-    // classes ahead of the library's own.
-    static std::string classpath_option;
-    const char *prefix = std::getenv("DIVIZIRA_TEST_CLASSPATH_PREFIX");
-    classpath_option = std::string("-Djava.class.path=") + (prefix != nullptr ? std::string(prefix) + ":" : "") +
-                       DIVIZIRA_TEST_CLASSPATH;
-    static std::vector<char> classpath(classpath_option.c_str(),
-                                       classpath_option.c_str() + classpath_option.size() + 1);
+    // DIVIZIRA_TEST_CLASSPATH_PREFIX (set by a test's CMake entry) puts replacement
+    // classes ahead of the library's own, e.g. status classes whose constructors throw.
+    static std::string classpath_text = [] {
+        const char *prefix = std::getenv("DIVIZIRA_TEST_CLASSPATH_PREFIX");
+        std::string text = "-Djava.class.path=";
+        if (prefix != nullptr && *prefix != '\0') {
+            text += std::string(prefix) + ":";
+        }
+        return text + DIVIZIRA_TEST_CLASSPATH;
+    }();
+    char *classpath = classpath_text.data();
     static char check[] = "-Xcheck:jni";
     // The JVM handles its own signals (SIGSEGV for implicit null checks); reduce signal
     // use so that a crash of the library is not taken for a Java one.
     static char rs[] = "-Xrs";
-    JavaVMOption options[] = {{check, nullptr}, {classpath.data(), nullptr}, {rs, nullptr}};
+    JavaVMOption options[] = {{check, nullptr}, {classpath, nullptr}, {rs, nullptr}};
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = sizeof options / sizeof options[0];
