@@ -20,7 +20,8 @@ mkdir -p "$scratch/store" "$scratch/var/hpc/rsm"
 export TRSMCONF_DIR="$scratch/store"
 export ZEZODED_FABRIC="$root/examples/fabric.sample"
 
-daemon=$(ls "$build"/bin/*door* 2>/dev/null | head -n 1 || true)
+daemon=$build/bin/vuv_odez_doord
+[ -x "$daemon" ] || daemon=""
 java_cmd="java -Djava.library.path=$build/lib -Ddivizira.demo.store=$scratch/store"
 java_cmd="$java_cmd -cp $build/src/java/divizira.jar:$build/examples/divizira-demo.jar"
 

@@ -15,7 +15,7 @@ for f in "$libdir/libdivizira.so" "$libdir/libtrsmconf.so" "$libdir/libzezoded.s
          "$prefix/share/divizira/fabric.sample"; do
     [ -e "$f" ] || { echo "not installed: $f"; cat "$prefix/install.log"; exit 1; }
 done
-ls "$prefix"/bin/*door* "$prefix"/sbin/*door* > /dev/null 2>&1 || { echo "the door daemon is not installed"; exit 1; }
+[ -n "$(find "$prefix" -name vuv_odez_doord -type f)" ] || { echo "the door daemon is not installed"; exit 1; }
 
 mkdir "$prefix/store"
 out=$(TRSMCONF_DIR="$prefix/store" ZEZODED_FABRIC="$prefix/share/divizira/fabric.sample" \

@@ -82,10 +82,3 @@ JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_l
     jstring_to_string(env, text, msg_string, MSG_STRING_SIZE);
     log_buffer();
 }
-
-void raise_not_available(JNIEnv *env, const char *method)
-{
-    compose("divizira: %s is not available yet\n", method);
-    log_buffer();
-    raise_buffer(env);
-}

@@ -31,6 +31,3 @@ char *jstring_to_string(JNIEnv *env, jstring text, char *destination, int max);
 void trim_period(char *text);
 
 #endif
-
-// Placeholder of a native method whose work is not built yet: raises, never succeeds silently.
-void raise_not_available(JNIEnv *env, const char *method);

@@ -1,15 +1,129 @@
-// Configuration queries.
+// Configuration queries: the ids of the controllers that have a configuration, and one
+// controller's configuration read back as Java objects.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
+#include "divizira_builder.h"
+#include "divizira_queries.h"
+#include "jni_utils.h"
+#include "msg_utils.h"
+#include "trsmconf.h"
 
-JNIEXPORT jintArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRsmControllers(JNIEnv *env, jclass)
+namespace {
+
+constexpr const char *MSG_NO_CONTROLLERS = "divizira: No controllers\n";
+constexpr const char *MSG_NO_CONTROLLER_ARRAY = "divizira: Could not create Controller array\n";
+constexpr const char *MSG_GET_CONFIG_FAILED = "divizira: Error Getting Configuration for Controller ID %d\n";
+constexpr const char *MSG_BUILD_FAILED = "divizira: Error Building Java Configuration for Controller ID %d\n";
+// The result of trsm_get_config for an id without a configuration.
+constexpr int32_t NO_CONFIGURATION = -1;
+
+using IdList = std::unique_ptr<int32_t, decltype(&std::free)>;
+
+void compose_text(const char *text)
 {
-    raise_not_available(env, "getRsmControllers");
-    return nullptr;
+    compose("%s", text);
 }
 
-JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getConfigData(JNIEnv *env, jclass, jint)
+} // namespace
+
+JNIEXPORT jintArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRsmControllers(JNIEnv *env,
+                                                                                                   jclass)
 {
-    raise_not_available(env, "getConfigData");
-    return nullptr;
+    int32_t n = trsm_get_num_controllers();
+    if (n <= 0) {
+        compose_text(MSG_NO_CONTROLLERS);
+        log_buffer();
+        return nullptr;
+    }
+    IdList ids(static_cast<int32_t *>(std::calloc(static_cast<size_t>(n), sizeof(int32_t))), &std::free);
+    if (!ids) {
+        compose_text(MSG_OUT_OF_MEMORY);
+        log_buffer();
+        return nullptr;
+    }
+    jsize found = 0;
+    for (int32_t id = 0; id < n; id++) {
+        controller_config_t *root = nullptr;
+        if (trsm_get_config(id, &root) == NO_CONFIGURATION) {
+            continue;
+        }
+        ids.get()[found++] = id;
+        // Any other result lists the id; only a tree the probe handed out is released.
+        if (root != nullptr && trsm_free_config(root) != 0) {
+            compose_text(MSG_FREE_CONFIG_FAILED);
+            log_buffer();
+            raise_buffer(env);
+            return nullptr;
+        }
+    }
+    jintArray result = env->NewIntArray(found);
+    if (result == nullptr) {
+        compose_text(MSG_NO_CONTROLLER_ARRAY);
+        log_buffer();
+        raise_buffer(env);
+        return nullptr;
+    }
+    if (found > 0) {
+        env->SetIntArrayRegion(result, 0, found, reinterpret_cast<const jint *>(ids.get()));
+    }
+    return result;
+}
+
+JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getConfigData(JNIEnv *env, jclass,
+                                                                                             jint controller_id)
+{
+    controller_config_t *root = nullptr;
+    if (trsm_get_config(controller_id, &root) != 0) {
+        compose(MSG_GET_CONFIG_FAILED, static_cast<int>(controller_id));
+        log_buffer();
+        raise_buffer(env);
+        return nullptr;
+    }
+    jobject configuration = create_jcontroller(env, root);
+    if (configuration == nullptr) {
+        compose(MSG_BUILD_FAILED, static_cast<int>(controller_id));
+        log_buffer();
+        if (trsm_free_config(root) != 0) {
+            compose_text(MSG_FREE_CONFIG_FAILED);
+            log_buffer();
+        }
+        // The build failure is what Java hears about, also when the release failed too.
+        compose(MSG_BUILD_FAILED, static_cast<int>(controller_id));
+        raise_buffer(env);
+        return nullptr;
+    }
+    if (trsm_free_config(root) != 0) {
+        compose_text(MSG_FREE_CONFIG_FAILED);
+        log_buffer();
+        raise_buffer(env);
+    }
+    return configuration;
+}
+
+// Debugging aid, called from nowhere: the root record's scalar fields, one per line.
+void debug_controller(const controller_config_t *root)
+{
+    if (root == nullptr) {
+        return;
+    }
+    log_message("DEBUG: controller\n");
+    compose("config_protocol_version = %d\n", static_cast<int>(root->config_protocol_version));
+    log_buffer();
+    compose("controller_id = %d\n", static_cast<int>(root->controller_id));
+    log_buffer();
+    compose("fmnodeid = %lld\n", static_cast<long long>(root->fmnodeid));
+    log_buffer();
+    compose("hostname = %.*s\n", static_cast<int>(sizeof root->hostname), root->hostname);
+    log_buffer();
+    compose("version_stamp = %lld\n", static_cast<long long>(root->version_stamp));
+    log_buffer();
+    compose("cnodeid = %d\n", static_cast<int>(root->cnodeid));
+    log_buffer();
+    compose("nmembers = %d\n", static_cast<int>(root->nmembers));
+    log_buffer();
+    log_message("DEBUG: controller ... done\n");
 }

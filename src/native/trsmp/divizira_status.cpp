@@ -1,33 +1,196 @@
-// Fabric status queries.
+// Fabric status queries: read the statistics library, build the Java status objects,
+// release every array the library handed over. An empty finding and a failure alike
+// answer null; none of these methods raises an exception of its own.
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
+#include "divizira_kstat.h"
+#include "divizira_status.h"
+#include "msg_utils.h"
+#include "zezoded.h"
+
+namespace {
+
+constexpr const char *MSG_NO_TCIS = "No RSM TCIs were found\n";
+constexpr const char *MSG_TOO_MANY_LINKS = "divizira: cannot join %d more links to %d\n";
+// Host names reach the library cut to 24 characters at most, and at the first '.'.
+constexpr int HOST_NAME_SIZE = 25;
+
+// Owns an array that the statistics library handed over; released with free.
+template <typename T>
+class Received {
+public:
+    Received() = default;
+    ~Received() { std::free(ptr_); }
+    Received(const Received &) = delete;
+    Received &operator=(const Received &) = delete;
+
+    T *get() const { return ptr_; }
+    T **out() { return &ptr_; }
+    T *release() { T *p = ptr_; ptr_ = nullptr; return p; }
+    void reset(T *p = nullptr) { std::free(ptr_); ptr_ = p; }
+
+private:
+    T *ptr_ = nullptr;
+};
+
+void log_field(const char *format, int32_t value)
+{
+    compose(format, value);
+    log_buffer();
+}
+
+} // namespace
+
+void debug_link(const link_kstat_t *link)
+{
+    log_message("DEBUG: link\n");
+    log_field("Link:\tcont = %d\n", link->controller_id);
+    log_field("\tlocal tci port = %d\n", link->local_tci_port);
+    log_field("\tlocal link     = %d\n", link->local_link);
+    log_field("\tremot cnode ID = %d\n", link->remote_cnodeid);
+    log_field("\tremot tnode ID = %d\n", link->remote_tnodeid);
+    log_field("\tremot tci port = %d\n", link->remote_tci_port);
+    log_field("\tremot link     = %d\n", link->remote_link);
+    log_field("\tstatus         = %d\n", link->status);
+    log_message("DEBUG: link ... done\n");
+}
+
+int copy_links(int *acc_count, link_kstat_t **acc, int count, link_kstat_t *received)
+{
+    if (count <= 0) {
+        return 0;
+    }
+    if (*acc_count == 0) {
+        *acc = received;
+        *acc_count = count;
+        return 0;
+    }
+    if (count > INT_MAX - *acc_count || static_cast<size_t>(*acc_count) + static_cast<size_t>(count) >
+                                            SIZE_MAX / sizeof(link_kstat_t)) {
+        compose(MSG_TOO_MANY_LINKS, count, *acc_count);
+        log_buffer();
+        std::free(received);
+        return -1;
+    }
+    size_t total = static_cast<size_t>(*acc_count) + static_cast<size_t>(count);
+    void *grown = std::realloc(*acc, total * sizeof(link_kstat_t));
+    if (grown == nullptr) {
+        log_message(MSG_OUT_OF_MEMORY);
+        std::free(received);
+        return -1;
+    }
+    *acc = static_cast<link_kstat_t *>(grown);
+    std::memcpy(*acc + *acc_count, received, static_cast<size_t>(count) * sizeof(link_kstat_t));
+    *acc_count += count;
+    std::free(received);
+    return 0;
+}
 
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getTcis(JNIEnv *env, jclass)
 {
-    raise_not_available(env, "getTcis");
-    return nullptr;
+    Received<tci_portid_t> tcis;
+    int count = fetch_rsm_tci_portids(tcis.out());
+    if (count < 1) {
+        tcis.release();  // nothing was handed over
+        log_message(MSG_NO_TCIS);
+        return nullptr;
+    }
+    return create_kstat_tcis(env, count, tcis.out());
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__(JNIEnv *env, jclass)
 {
-    raise_not_available(env, "getLinks");
-    return nullptr;
+    Received<link_kstat_t> links;
+    int count = get_all_route_links(links.out());
+    if (count <= 0) {
+        links.release();
+        return nullptr;
+    }
+    for (int i = 0; i < count; i++) {
+        debug_link(&links.get()[i]);
+    }
+    return create_kstat_links(env, count, links.out());
 }
 
-JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(JNIEnv *env, jclass, jint, jint)
+JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(JNIEnv *env, jclass,
+                                                                                                  jint port,
+                                                                                                  jint controller)
 {
-    raise_not_available(env, "getLinks");
-    return nullptr;
+    Received<tci_portid_t> tcis;
+    int ntcis = fetch_rsm_tci_portids(tcis.out());
+    if (ntcis < 1) {
+        tcis.release();
+        log_message(MSG_NO_TCIS);
+        return nullptr;
+    }
+    int acc_count = 0;
+    Received<link_kstat_t> acc;
+    for (int t = 0; t < ntcis; t++) {
+        const tci_portid_t &tci = tcis.get()[t];
+        if (tci.controller_id != controller) {
+            continue;
+        }
+        if (port == -1) {
+            link_kstat_t *received = nullptr;
+            int count = get_tci_links(tci.tci_key, controller, &received);
+            link_kstat_t *joined = acc.release();
+            int status = copy_links(&acc_count, &joined, count, received);
+            acc.reset(joined);
+            if (status != 0) {
+                return nullptr;
+            }
+        } else if (tci.portid == port) {
+            // A later match of the same port id replaces what an earlier one gave.
+            link_kstat_t *received = nullptr;
+            acc_count = get_tci_links(tci.tci_key, controller, &received);
+            acc.reset(acc_count > 0 ? received : nullptr);
+            if (acc_count <= 0) {
+                return nullptr;
+            }
+        }
+    }
+    if (acc_count < 1) {
+        return nullptr;
+    }
+    return create_kstat_links(env, acc_count, acc.out());
 }
 
-JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRoute(JNIEnv *env, jclass, jstring, jint)
+JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRoute(JNIEnv *env, jclass,
+                                                                                         jstring hostname,
+                                                                                         jint controller)
 {
-    raise_not_available(env, "getRoute");
-    return nullptr;
+    char host[HOST_NAME_SIZE];
+    if (jstring_to_string(env, hostname, host, HOST_NAME_SIZE) == nullptr) {
+        return nullptr;
+    }
+    trim_period(host);
+    route_kstat_t route{};
+    if (get_route(controller, host, &route) != 0 || route.route_state == ROUTE_STATE_NONE) {
+        return nullptr;
+    }
+    return create_route_kstat(env, &route);
 }
 
-JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRouteLinks(JNIEnv *env, jclass, jstring, jint)
+JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRouteLinks(JNIEnv *env,
+                                                                                                   jclass,
+                                                                                                   jstring hostname,
+                                                                                                   jint controller)
 {
-    raise_not_available(env, "getRouteLinks");
-    return nullptr;
+    char host[HOST_NAME_SIZE];
+    if (jstring_to_string(env, hostname, host, HOST_NAME_SIZE) == nullptr) {
+        return nullptr;
+    }
+    trim_period(host);
+    Received<link_kstat_t> links;
+    int count = get_route_links(controller, host, links.out());
+    if (count <= 0) {
+        links.release();
+        return nullptr;
+    }
+    return create_kstat_links(env, count, links.out());
 }

@@ -32,10 +32,4 @@ class FoundationTest {
         assertEquals(refusal, e.getMessage());
         assertEquals(List.of(refusal, refusal), NativeLog.messagesSince(mark));
     }
-
-    @Test
-    void methodsNotBuiltYetRaiseInsteadOfSucceeding() {
-        Exception e = assertThrows(Exception.class, () -> DIVizira.getConfigData(1));
-        assertEquals(Exception.class, e.getClass());
-    }
 }

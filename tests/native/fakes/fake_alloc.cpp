@@ -1,6 +1,14 @@
 #include "fakes/fake_alloc.h"
 
+// The allocator this calloc hands on to: the C library's, or AddressSanitizer's, whose
+// free must see every block it did not hand out itself.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void *__interceptor_calloc(size_t nmemb, size_t size);
+#define next_calloc __interceptor_calloc
+#else
 extern "C" void *__libc_calloc(size_t nmemb, size_t size);
+#define next_calloc __libc_calloc
+#endif
 
 namespace {
 
@@ -32,7 +40,7 @@ extern "C" void *calloc(size_t nmemb, size_t size)
             return nullptr;
         }
     }
-    return __libc_calloc(nmemb, size);
+    return next_calloc(nmemb, size);
 }
 
 void fake_alloc_fail(size_t size, int skip, size_t nmemb)

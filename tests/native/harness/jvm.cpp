@@ -18,7 +18,17 @@ JavaVM *the_vm = nullptr;
 
 void create_vm()
 {
-    static char classpath[] = "-Djava.class.path=" DIVIZIRA_TEST_CLASSPATH;
+    // DIVIZIRA_TEST_CLASSPATH_PREFIX (set by a test's CMake entry) puts replacement
+    // classes ahead of the library's own, e.g. status classes whose constructors throw.
+    static std::string classpath_text = [] {
+        const char *prefix = std::getenv("DIVIZIRA_TEST_CLASSPATH_PREFIX");
+        std::string text = "-Djava.class.path=";
+        if (prefix != nullptr && *prefix != '\0') {
+            text += std::string(prefix) + ":";
+        }
+        return text + DIVIZIRA_TEST_CLASSPATH;
+    }();
+    char *classpath = classpath_text.data();
     static char check[] = "-Xcheck:jni";
     // The JVM handles its own signals (SIGSEGV for implicit null checks); reduce signal
     // use so that a crash of the library is not taken for a Java one.

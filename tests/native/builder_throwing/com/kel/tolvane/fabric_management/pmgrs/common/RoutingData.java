@@ -1,0 +1,18 @@
+// Test-only replacement: its constructor throws for the marker value (BuilderMarker).
+package com.kel.tolvane.fabric_management.pmgrs.common;
+
+public class RoutingData {
+    public boolean other_routes_allowed;
+    public TCIData[] tcis;
+    public StripeGroup[] stripe_groups;
+    public RoutingPolicy[] policy;
+
+    public RoutingData(boolean other_routes_allowed, TCIData[] tcis, StripeGroup[] stripe_groups,
+            RoutingPolicy[] policy) {
+        BuilderMarker.refuse(policy.length == BuilderMarker.POLICIES, "RoutingData");
+        this.other_routes_allowed = other_routes_allowed;
+        this.tcis = tcis;
+        this.stripe_groups = stripe_groups;
+        this.policy = policy;
+    }
+}
