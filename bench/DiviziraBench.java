@@ -113,6 +113,7 @@ public final class DiviziraBench {
                 + "Java deep-copy median");
 
         long start = System.nanoTime();
+        warmUpCopies();
         configurationSweep("members", members, n -> configuration(n, 4), "member", 10);
         configurationSweep("TCIs (100 members)", tcis, n -> configuration(100, n), "TCI", 4);
         linkSweep(links, fabric);
@@ -127,6 +128,20 @@ public final class DiviziraBench {
             out.println("GROWTH ABOVE LINEAR: " + String.join("; ", superlinear));
         }
         out.flush();
+    }
+
+    /** Lets the JIT settle on the deep copies before any of them is measured. */
+    private static void warmUpCopies() {
+        RsmConfiguration cfg = configuration(1_000, 16);
+        LinkData_kstat[] links = new LinkData_kstat[10_000];
+        for (int i = 0; i < links.length; i++) {
+            links[i] = new LinkData_kstat(0, i % 4, i, i % 256, i % 16, i % 4, i % 4, 1);
+        }
+        long end = System.nanoTime() + 1_000_000_000L;
+        while (System.nanoTime() < end) {
+            sink = copy(cfg);
+            sink = copy(links);
+        }
     }
 
     interface Generator {
