@@ -48,6 +48,8 @@ public final class DiviziraBench {
     private static final int MAX_MEASURED = 2000;
     /** A batchable sample runs the operation often enough to last about this long. */
     private static final long BATCH_NANOS = 50_000;
+    /** Links of each TCI in the getLinks(-1, 0) sweep. */
+    private static final int LINKS_PER_TCI = 250;
 
     private static PrintStream out = System.out;
     private static double secondsPerCase = 0.6;
@@ -114,9 +116,10 @@ public final class DiviziraBench {
 
         long start = System.nanoTime();
         warmUpCopies();
-        configurationSweep("members", members, n -> configuration(n, 4), "member", 10);
-        configurationSweep("TCIs (100 members)", tcis, n -> configuration(100, n), "TCI", 4);
+        configurationSweep("members", members, n -> configuration(n, 4), "member");
+        configurationSweep("TCIs (100 members)", tcis, n -> configuration(100, n), "TCI");
         linkSweep(links, fabric);
+        tciLinkSweep(tcis, fabric);
         out.printf(Locale.ROOT, "%nwhole run: %.1f s%n", (System.nanoTime() - start) / 1e9);
         if (!unavailable.isEmpty()) {
             out.println("NOT MEASURED (the library refused): " + String.join("; ", unavailable));
@@ -152,7 +155,7 @@ public final class DiviziraBench {
      * initialRsmController (deleteRsmController after each, untimed) and getConfigData over
      * configurations of the given sizes, each beside a deep copy of the same tree.
      */
-    private static void configurationSweep(String axis, int[] sizes, Generator gen, String unit, int step)
+    private static void configurationSweep(String axis, int[] sizes, Generator gen, String unit)
             throws Exception {
         Row[] initial = new Row[sizes.length];
         Row[] query = new Row[sizes.length];
@@ -181,8 +184,8 @@ public final class DiviziraBench {
             }
             query[i] = new Row(sizes[i], read, readCopy);
         }
-        print("initialRsmController over " + axis + " (then deleteRsmController, untimed)", unit, step, initial);
-        print("getConfigData over " + axis, unit, step, query);
+        print("initialRsmController over " + axis + " (then deleteRsmController, untimed)", unit, initial);
+        print("getConfigData over " + axis, unit, query);
     }
 
     /** getLinks() over fabrics of the given numbers of links, beside a deep copy of the result. */
@@ -192,7 +195,7 @@ public final class DiviziraBench {
         for (int i = 0; i < sizes.length; i++) {
             int n = sizes[i];
             try {
-                FabricFile.write(fabric, n);
+                FabricFile.write(fabric, n, FabricFile.VIAS);
             } catch (IOException e) {
                 unavailable.add("fabric file of " + n + " links: " + e.getMessage());
                 rows[i] = new Row(n, null, null);
@@ -217,9 +220,46 @@ public final class DiviziraBench {
                 return measure(() -> sink = DIVizira.getRoute(FabricFile.FIRST_HOST, 0), null, true);
             }), null);
         }
-        print("getLinks() over links", "link", 10, rows);
-        print("getRoute() toward one host over the same fabric files: the stand-in's file read alone", "link", 10,
+        print("getLinks() over links (4 TCIs)", "link", rows);
+        print("getRoute() toward one host over the same fabric files: the stand-in's file read alone", "link",
                 readOnly);
+    }
+
+    /**
+     * getLinks(-1, 0) over fabrics of 4, 16 and 64 TCIs with LINKS_PER_TCI links each: the
+     * library asks the statistics library once per TCI and joins the arrays.
+     */
+    private static void tciLinkSweep(int[] tcis, String fabric) throws Exception {
+        Row[] rows = new Row[tcis.length];
+        for (int i = 0; i < tcis.length; i++) {
+            int n = tcis[i] * LINKS_PER_TCI;
+            rows[i] = new Row(n, null, null);
+            try {
+                FabricFile.write(fabric, n, tcis[i]);
+            } catch (IOException e) {
+                unavailable.add("fabric file of " + tcis[i] + " TCIs: " + e.getMessage());
+                continue;
+            }
+            LinkData_kstat[] first = controllerLinks();
+            if (first == null || first.length != n) {
+                unavailable.add("getLinks(-1, 0) over " + tcis[i] + " TCIs gave "
+                        + (first == null ? "null or an exception" : first.length + " links"));
+                continue;
+            }
+            Stats copy = measure(() -> sink = copy(first), null, true);
+            rows[i] = new Row(n, guarded("getLinks(-1, 0) " + tcis[i] + " TCIs",
+                    () -> measure(() -> sink = DIVizira.getLinks(-1, 0), null, true)), copy);
+        }
+        print("getLinks(-1, 0) over " + tcis[0] + " to " + tcis[tcis.length - 1] + " TCIs of " + LINKS_PER_TCI
+                + " links each", "link", rows);
+    }
+
+    private static LinkData_kstat[] controllerLinks() {
+        try {
+            return DIVizira.getLinks(-1, 0);
+        } catch (Exception e) {
+            return null;
+        }
     }
 
     interface Measurement {
@@ -325,7 +365,7 @@ public final class DiviziraBench {
         }
     }
 
-    private static void print(String title, String unit, int step, Row[] rows) {
+    private static void print(String title, String unit, Row[] rows) {
         out.printf(Locale.ROOT, "%n%s%n", title);
         out.printf(Locale.ROOT, "%8s %6s %12s %12s %12s %12s %9s %8s %8s%n", unit + "s", "iters", "median us",
                 "min us", "us/" + unit, "copy us", "ratio", "growth", "copy gr.");
@@ -470,14 +510,15 @@ public final class DiviziraBench {
 
     /**
      * Writes the fabric file the stand-in statistics library reads at each call: one
-     * controller (0) with four TCIs, and routes toward hosts h000000, h000001, ... each
-     * leaving by the four TCIs with four hops a TCI, so that the routes together run over
-     * exactly {@code nlinks} distinct links (the last route may be shorter).
+     * controller (0) with {@code ntcis} TCIs, and routes toward hosts h000000, h000001, ...
+     * each leaving by four TCIs (route r by TCIs 4r to 4r+3, modulo the number of TCIs) with
+     * four hops a TCI, so that the routes together run over exactly {@code nlinks} distinct
+     * links (the last route may be shorter), spread evenly over the TCIs.
      */
     static final class FabricFile {
-        static final int TCIS = 4;
+        static final int VIAS = 4;
         static final int HOPS = 4;
-        static final int LINKS_PER_ROUTE = TCIS * HOPS;
+        static final int LINKS_PER_ROUTE = VIAS * HOPS;
         /** A host the generated fabric always routes toward. */
         static final String FIRST_HOST = host(0);
 
@@ -488,31 +529,38 @@ public final class DiviziraBench {
             return String.format(Locale.ROOT, "h%06d", route);
         }
 
-        static void write(String path, int nlinks) throws IOException {
-            StringBuilder b = new StringBuilder(nlinks * 100);
-            b.append("# generated by DiviziraBench: ").append(nlinks).append(" links\n");
-            for (int t = 0; t < TCIS; t++) {
+        static void write(String path, int nlinks, int ntcis) throws IOException {
+            // Link k: its TCI and its link number there, numbered per TCI in order of use.
+            int[] tciOf = new int[nlinks];
+            int[] numberOf = new int[nlinks];
+            int[] next = new int[ntcis];
+            for (int k = 0; k < nlinks; k++) {
+                int route = k / LINKS_PER_ROUTE;
+                tciOf[k] = (route * VIAS + k % LINKS_PER_ROUTE / HOPS) % ntcis;
+                numberOf[k] = next[tciOf[k]]++;
+            }
+            StringBuilder b = new StringBuilder(nlinks * 140 + 100);
+            b.append("# generated by DiviziraBench: ").append(nlinks).append(" links over ").append(ntcis)
+                    .append(" TCIs\n");
+            for (int t = 0; t < ntcis; t++) {
                 b.append("tci key=").append(100 + t).append(" port=").append(t).append(" controller=0\n");
             }
             for (int k = 0; k < nlinks; k++) {
-                int route = k / LINKS_PER_ROUTE;
-                int tci = k % LINKS_PER_ROUTE / HOPS;
-                int link = route * HOPS + k % HOPS;
-                b.append("link tci=").append(100 + tci).append(" link=").append(link).append(" remote_cnode=")
-                        .append(route % 256).append(" remote_tnode=").append(k % 16).append(" remote_port=")
-                        .append(tci).append(" remote_link=").append(k % HOPS).append(" status=1\n");
+                b.append("link tci=").append(100 + tciOf[k]).append(" link=").append(numberOf[k])
+                        .append(" remote_cnode=").append(k / LINKS_PER_ROUTE % 256).append(" remote_tnode=")
+                        .append(k % 16).append(" remote_port=").append(tciOf[k] % 4).append(" remote_link=")
+                        .append(k % HOPS).append(" status=1\n");
             }
             for (int k = 0; k < nlinks; k++) {
                 int route = k / LINKS_PER_ROUTE;
-                int tci = k % LINKS_PER_ROUTE / HOPS;
                 if (k % LINKS_PER_ROUTE == 0) {
                     b.append("route controller=0 host=").append(host(route)).append(" state=1 info_a=")
                             .append(route % 256).append('\n');
                 }
                 if (k % HOPS == 0) {
-                    b.append("via tci=").append(100 + tci).append(" info_a=").append(tci).append('\n');
+                    b.append("via tci=").append(100 + tciOf[k]).append(" info_a=").append(tciOf[k]).append('\n');
                 }
-                b.append("hop link=").append(route * HOPS + k % HOPS).append(" info_c=1\n");
+                b.append("hop link=").append(numberOf[k]).append(" info_c=1\n");
             }
             Path target = Paths.get(path);
             Path temp = target.resolveSibling(target.getFileName() + ".new");
