@@ -116,6 +116,12 @@ public final class DiviziraBench {
 
         long start = System.nanoTime();
         warmUpCopies();
+        Stats line = guarded("logMessage", () -> measure(() -> DIVizira.logMessage("DiviziraBench: one line\n"),
+                null, true));
+        if (line != null) {
+            out.printf(Locale.ROOT, "%none log line (DIVizira.logMessage, to where standard error goes): median %.2f us,"
+                    + " min %.2f us%n", line.median / 1e3, line.min / 1e3);
+        }
         configurationSweep("members", members, n -> configuration(n, 4), "member");
         configurationSweep("TCIs (100 members)", tcis, n -> configuration(100, n), "TCI");
         linkSweep(links, fabric);
