@@ -18,8 +18,13 @@ status=0
 "$java" -Xcheck:jni -Djava.library.path="$libdir" -jar "$console" \
     --class-path "$classpath" --select-class "$class" \
     --disable-banner --details=tree --fail-if-no-tests 2> "$scratch/stderr" | tee "$scratch/output" || status=$?
-echo "--- standard error of the test JVM (the library's log) ---"
-cat "$scratch/stderr"
+lines=$(wc -l < "$scratch/stderr")
+echo "--- standard error of the test JVM (the library's log, $lines lines) ---"
+if [ "$lines" -le 400 ]; then
+    cat "$scratch/stderr"
+else
+    head -n 200 "$scratch/stderr"; echo "[... $((lines - 400)) lines ...]"; tail -n 200 "$scratch/stderr"
+fi
 if grep -E -q 'WARNING in native method|JNI local refs|FATAL ERROR' "$scratch/output" "$scratch/stderr"; then
     echo "run_junit: the JVM reported a JNI fault (see above)" >&2
     exit 1

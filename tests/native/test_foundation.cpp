@@ -14,21 +14,6 @@
 
 namespace {
 
-constexpr const char *TOO_LONG = "divizira: name length too long, given = %d max = %d";
-
-std::string too_long(int given, int max)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, TOO_LONG, given, max);
-    return text;
-}
-
-jstring repeat(JNIEnv *env, jchar c, int n)
-{
-    std::u16string units(static_cast<size_t>(n), static_cast<char16_t>(c));
-    return env->NewString(reinterpret_cast<const jchar *>(units.data()), n);
-}
-
 class Foundation : public ::testing::Test {
 protected:
     JNIEnv *env = jvm_env();
@@ -105,7 +90,7 @@ TEST_F(Foundation, LogMessageBoundariesInUnitsAndBytes)
             EXPECT_TRUE(NoException(env));
             EXPECT_TRUE(LogIs(o.err, {expected}));
         } else {
-            std::string refusal = too_long(c.refused_given, 256);
+            std::string refusal = name_too_long(c.refused_given, 256);
             EXPECT_TRUE(ExceptionIs(env, "java.lang.Exception", refusal));
             EXPECT_TRUE(LogIs(o.err, {refusal, refusal}));
         }
@@ -128,8 +113,8 @@ TEST_F(Foundation, RefusedCopyLeavesTheDestinationUntouched)
     std::memset(dest, '#', sizeof dest);
     jstring name = repeat(env, 'h', 25);
     Output o = capture([&] { EXPECT_EQ(jstring_to_string(env, name, dest, 25), nullptr); });
-    EXPECT_TRUE(ExceptionIs(env, "java.lang.Exception", too_long(25, 25)));
-    EXPECT_TRUE(LogIs(o.err, {too_long(25, 25)}));
+    EXPECT_TRUE(ExceptionIs(env, "java.lang.Exception", name_too_long(25, 25)));
+    EXPECT_TRUE(LogIs(o.err, {name_too_long(25, 25)}));
     EXPECT_TRUE(std::all_of(dest, dest + sizeof dest, [](char ch) { return ch == '#'; }));
 }
 

@@ -69,21 +69,6 @@ extern "C" int getspnam_r(const char *name, struct spwd *entry, char *buf, size_
 
 namespace {
 
-constexpr const char *TOO_LONG = "divizira: name length too long, given = %d max = %d";
-
-std::string too_long(int given, int max)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, TOO_LONG, given, max);
-    return text;
-}
-
-jstring repeat(JNIEnv *env, jchar c, int n)
-{
-    std::u16string units(static_cast<size_t>(n), static_cast<char16_t>(c));
-    return env->NewString(reinterpret_cast<const jchar *>(units.data()), n);
-}
-
 class ValidateUser : public ::testing::Test {
 protected:
     void SetUp() override
@@ -216,7 +201,7 @@ TEST_F(ValidateUser, TextsOf2048UnitsOrBytesAreRefusedBeforeTheLookup)
             EXPECT_TRUE(o.err.empty()) << o.err;
             EXPECT_EQ(shadow.calls, 1);
         } else {
-            std::string refusal = too_long(c.refused_given, 2048);
+            std::string refusal = name_too_long(c.refused_given, 2048);
             EXPECT_TRUE(ExceptionIs(env, "java.lang.Exception", refusal));
             EXPECT_TRUE(LogIs(o.err, {refusal}));
             EXPECT_EQ(shadow.calls, 0);

@@ -44,6 +44,17 @@ void log_field(const char *format, int32_t value)
     log_buffer();
 }
 
+// Copies the Java host name into host (HOST_NAME_SIZE bytes) cut at its first '.'; false
+// when the copy refused it (logged and raised by the copy).
+bool read_host_name(JNIEnv *env, jstring hostname, char *host)
+{
+    if (jstring_to_string(env, hostname, host, HOST_NAME_SIZE) == nullptr) {
+        return false;
+    }
+    trim_period(host);
+    return true;
+}
+
 } // namespace
 
 void debug_link(const link_kstat_t *link)
@@ -165,10 +176,9 @@ JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizir
                                                                                          jint controller)
 {
     char host[HOST_NAME_SIZE];
-    if (jstring_to_string(env, hostname, host, HOST_NAME_SIZE) == nullptr) {
+    if (!read_host_name(env, hostname, host)) {
         return nullptr;
     }
-    trim_period(host);
     route_kstat_t route{};
     if (get_route(controller, host, &route) != 0 || route.route_state == ROUTE_STATE_NONE) {
         return nullptr;
@@ -182,10 +192,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
                                                                                                    jint controller)
 {
     char host[HOST_NAME_SIZE];
-    if (jstring_to_string(env, hostname, host, HOST_NAME_SIZE) == nullptr) {
+    if (!read_host_name(env, hostname, host)) {
         return nullptr;
     }
-    trim_period(host);
     Received<link_kstat_t> links;
     int count = get_route_links(controller, host, links.out());
     if (count <= 0) {

@@ -167,64 +167,51 @@ jsize modified_utf8_length(JNIEnv *env, jstring text, jsize start, jsize length,
 
 } // namespace
 
-int get_object(JNIEnv *env, jobject obj, const char *name, const char *sig, jobject *dest)
+namespace {
+
+// The field readers: look the field up by name and signature, read it with `read`, store it.
+template <typename T, typename Read>
+int read_field(JNIEnv *env, jobject obj, const char *name, const char *sig, T *dest, Read read)
 {
     jfieldID fid = find_field(env, obj, name, sig);
     if (fid == nullptr) {
         return -1;
     }
-    *dest = env->GetObjectField(obj, fid);
+    *dest = read(fid);
     return 0;
+}
+
+} // namespace
+
+int get_object(JNIEnv *env, jobject obj, const char *name, const char *sig, jobject *dest)
+{
+    return read_field(env, obj, name, sig, dest, [&](jfieldID f) { return env->GetObjectField(obj, f); });
 }
 
 int get_short(JNIEnv *env, jobject obj, const char *name, jshort *dest)
 {
-    jfieldID fid = find_field(env, obj, name, "S");
-    if (fid == nullptr) {
-        return -1;
-    }
-    *dest = env->GetShortField(obj, fid);
-    return 0;
+    return read_field(env, obj, name, "S", dest, [&](jfieldID f) { return env->GetShortField(obj, f); });
 }
 
 int get_int(JNIEnv *env, jobject obj, const char *name, jint *dest)
 {
-    jfieldID fid = find_field(env, obj, name, "I");
-    if (fid == nullptr) {
-        return -1;
-    }
-    *dest = env->GetIntField(obj, fid);
-    return 0;
+    return read_field(env, obj, name, "I", dest, [&](jfieldID f) { return env->GetIntField(obj, f); });
 }
 
 int get_long(JNIEnv *env, jobject obj, const char *name, jlong *dest)
 {
-    jfieldID fid = find_field(env, obj, name, "J");
-    if (fid == nullptr) {
-        return -1;
-    }
-    *dest = env->GetLongField(obj, fid);
-    return 0;
+    return read_field(env, obj, name, "J", dest, [&](jfieldID f) { return env->GetLongField(obj, f); });
 }
 
 int64_t get_int64_t(JNIEnv *env, jobject obj, const char *name, int64_t *dest)
 {
-    jfieldID fid = find_field(env, obj, name, "J");
-    if (fid == nullptr) {
-        return -1;
-    }
-    *dest = env->GetLongField(obj, fid);
-    return 0;
+    return read_field(env, obj, name, "J", dest, [&](jfieldID f) { return env->GetLongField(obj, f); });
 }
 
 int get_boolean(JNIEnv *env, jobject obj, const char *name, boolean_t *dest)
 {
-    jfieldID fid = find_field(env, obj, name, "Z");
-    if (fid == nullptr) {
-        return -1;
-    }
-    *dest = env->GetBooleanField(obj, fid) != JNI_FALSE ? 1 : 0;
-    return 0;
+    return read_field(env, obj, name, "Z", dest,
+                      [&](jfieldID f) { return env->GetBooleanField(obj, f) != JNI_FALSE ? 1 : 0; });
 }
 
 int get_uint16_t(JNIEnv *env, jobject obj, const char *name, uint16_t *dest)

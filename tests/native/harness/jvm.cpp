@@ -250,6 +250,17 @@ jstring jstr(JNIEnv *env, const std::string &modified_utf8)
     return env->NewStringUTF(modified_utf8.c_str());
 }
 
+jstring repeat(JNIEnv *env, jchar unit, int n)
+{
+    std::u16string units(static_cast<size_t>(n), static_cast<char16_t>(unit));
+    return env->NewString(reinterpret_cast<const jchar *>(units.data()), n);
+}
+
+std::string name_too_long(int given, int max)
+{
+    return "divizira: name length too long, given = " + std::to_string(given) + " max = " + std::to_string(max);
+}
+
 std::string from_jstring(JNIEnv *env, jstring text)
 {
     if (text == nullptr) {

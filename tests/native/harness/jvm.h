@@ -52,6 +52,10 @@ std::string take_exception(JNIEnv *env);
 
 // Java helpers.
 jstring jstr(JNIEnv *env, const std::string &modified_utf8);
+// A Java string of n copies of one UTF-16 unit.
+jstring repeat(JNIEnv *env, jchar unit, int n);
+// The refusal text of a string copy: "divizira: name length too long, given = G max = M".
+std::string name_too_long(int given, int max);
 std::string from_jstring(JNIEnv *env, jstring text);
 // A new object of the class (slash-separated name) through the constructor signature.
 jobject new_object(JNIEnv *env, const char *class_name, const char *ctor_sig, ...);
