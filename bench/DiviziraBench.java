@@ -229,6 +229,14 @@ public final class DiviziraBench {
         print("getLinks() over links (4 TCIs)", "link", rows);
         print("getRoute() toward one host over the same fabric files: the stand-in's file read alone", "link",
                 readOnly);
+        Row[] own = new Row[sizes.length];
+        for (int i = 0; i < sizes.length; i++) {
+            Stats a = rows[i].lib;
+            Stats b = readOnly[i].lib;
+            own[i] = new Row(sizes[i], a == null || b == null ? null
+                    : new Stats(a.iterations, a.median - b.median, a.min - b.min), rows[i].copy);
+        }
+        print("getLinks() less the stand-in's file read (differences of the two tables above)", "link", own);
     }
 
     /**
@@ -257,7 +265,7 @@ public final class DiviziraBench {
                     () -> measure(() -> sink = DIVizira.getLinks(-1, 0), null, true)), copy);
         }
         print("getLinks(-1, 0) over " + tcis[0] + " to " + tcis[tcis.length - 1] + " TCIs of " + LINKS_PER_TCI
-                + " links each", "link", rows);
+                + " links each (the stand-in reads its fabric file at each of the 1 + TCIs calls)", "link", rows);
     }
 
     private static LinkData_kstat[] controllerLinks() {
