@@ -134,7 +134,10 @@ public final class DiviziraBench {
             out.println("growth: linear in every sweep" + (unavailable.isEmpty() ? "" : " over the sizes measured")
                     + " (each step within " + LINEAR_SLACK + " x the size factor)");
         } else {
-            out.println("GROWTH ABOVE LINEAR: " + String.join("; ", superlinear));
+            out.println("GROWTH ABOVE LINEAR (more than " + LINEAR_SLACK + " x the size factor):");
+            for (String step : superlinear) {
+                out.println("  " + step);
+            }
         }
         out.flush();
     }
@@ -381,8 +384,8 @@ public final class DiviziraBench {
 
     private static void print(String title, String unit, Row[] rows) {
         out.printf(Locale.ROOT, "%n%s%n", title);
-        out.printf(Locale.ROOT, "%8s %6s %12s %12s %12s %12s %9s %8s %8s%n", unit + "s", "iters", "median us",
-                "min us", "us/" + unit, "copy us", "ratio", "growth", "copy gr.");
+        out.printf(Locale.ROOT, "%8s %6s %12s %12s %11s %10s %7s %8s %8s %8s%n", unit + "s", "iters", "median us",
+                "min us", "us/" + unit, "copy us", "ratio", "growth", "min gr.", "copy gr.");
         for (int i = 0; i < rows.length; i++) {
             Row r = rows[i];
             if (r.lib == null) {
@@ -390,24 +393,28 @@ public final class DiviziraBench {
                 continue;
             }
             String growth = "";
+            String minGrowth = "";
             String copyGrowth = "";
-            if (i > 0 && rows[i - 1].lib != null) {
-                double factor = (double) r.size / rows[i - 1].size;
-                double g = r.lib.median / rows[i - 1].lib.median;
-                growth = String.format(Locale.ROOT, "%.2fx", g);
-                if (g > factor * LINEAR_SLACK) {
-                    growth += "!";
-                    superlinear.add(String.format(Locale.ROOT, "%s: %d -> %d %ss costs %.2fx", title,
-                            rows[i - 1].size, r.size, unit, g));
+            Row before = i > 0 ? rows[i - 1] : null;
+            if (before != null && before.lib != null) {
+                double limit = (double) r.size / before.size * LINEAR_SLACK;
+                double g = r.lib.median / before.lib.median;
+                double gMin = r.lib.min / before.lib.min;
+                growth = String.format(Locale.ROOT, "%.2fx%s", g, g > limit ? "!" : "");
+                minGrowth = String.format(Locale.ROOT, "%.2fx%s", gMin, gMin > limit ? "!" : "");
+                if (g > limit || gMin > limit) {
+                    superlinear.add(String.format(Locale.ROOT, "%s: %d -> %d %ss costs %.2fx (min %.2fx)%s", title,
+                            before.size, r.size, unit, g, gMin,
+                            gMin > limit && g > limit ? "" : ", one of the two only: check for noise"));
                 }
-                if (r.copy != null && rows[i - 1].copy != null) {
-                    copyGrowth = String.format(Locale.ROOT, "%.2fx", r.copy.median / rows[i - 1].copy.median);
+                if (r.copy != null && before.copy != null) {
+                    copyGrowth = String.format(Locale.ROOT, "%.2fx", r.copy.median / before.copy.median);
                 }
             }
             String copy = r.copy == null ? "-" : String.format(Locale.ROOT, "%.2f", r.copy.median / 1e3);
             String ratio = r.copy == null ? "-" : String.format(Locale.ROOT, "%.0f", r.lib.median / r.copy.median);
-            out.printf(Locale.ROOT, "%8d %6d %12.1f %12.1f %12.3f %12s %9s %8s %8s%n", r.size, r.lib.iterations,
-                    r.lib.median / 1e3, r.lib.min / 1e3, r.lib.median / 1e3 / r.size, copy, ratio, growth,
+            out.printf(Locale.ROOT, "%8d %6d %12.1f %12.1f %11.3f %10s %7s %8s %8s %8s%n", r.size, r.lib.iterations,
+                    r.lib.median / 1e3, r.lib.min / 1e3, r.lib.median / 1e3 / r.size, copy, ratio, growth, minGrowth,
                     copyGrowth);
         }
     }
