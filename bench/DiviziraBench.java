@@ -27,9 +27,11 @@ import java.util.Locale;
  * Measures what one call of DIVizira costs against the size of what it carries, beside the
  * cost of a plain Java deep copy of the same object tree in the same run:
  * initialRsmController and getConfigData over 10 to 10,000 members (and 4 to 64 TCIs),
- * getLinks() over 100 to 100,000 links. Each case runs warm-up iterations first, then
- * measured iterations; the median and the minimum are printed, with the growth of the
- * median per step in size, which must stay linear.
+ * getLinks() over 100 to 100,000 links (with getRoute() over the same fabric files, which
+ * shows the stand-in's share), getLinks(-1, 0) over 4 to 64 TCIs. Each case runs warm-up
+ * iterations first, then measured iterations; the median and the minimum are printed, with
+ * their growth per step in size, which must stay linear: a step above LINEAR_SLACK times the
+ * size factor is marked and listed at the end.
  *
  * Needs TRSMCONF_DIR (an empty store folder) and ZEZODED_FABRIC (a path the harness writes
  * the generated fabric file to). System properties:
