@@ -22,8 +22,11 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <unordered_map>
+#include <mutex>
+#include <set>
 #include <string_view>
+#include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 
 namespace zezoded {
@@ -160,12 +163,8 @@ public:
 private:
     const Tci *find_tci(int32_t key) const
     {
-        for (const Tci &t : fabric.tcis) {
-            if (t.identity.tci_key == key) {
-                return &t;
-            }
-        }
-        return nullptr;
+        auto it = tci_index_.find(key);
+        return it == tci_index_.end() ? nullptr : &fabric.tcis[it->second];
     }
 
     void tci(const Fields &f)
@@ -175,6 +174,7 @@ private:
         if (find_tci(id.tci_key) != nullptr) {
             throw ParseError{"tci key=" + std::to_string(id.tci_key) + " declared twice"};
         }
+        tci_index_[id.tci_key] = fabric.tcis.size();
         fabric.tcis.push_back({id});
     }
 
@@ -201,6 +201,7 @@ private:
                              " declared twice"};
         }
         link_index_[link_id(key, r.local_link)] = fabric.links.size();
+        fabric.links_of_tci[key].push_back(fabric.links.size());
         fabric.links.push_back({key, r});
     }
 
@@ -219,11 +220,9 @@ private:
         if (r.host.empty() || r.host.size() > HOST_MAX || r.host.find('.') != std::string::npos) {
             throw ParseError{"host \"" + r.host + "\": 1 to 24 characters without \".\""};
         }
-        for (const Route &other : fabric.routes) {
-            if (other.controller_id == r.controller_id && other.host == r.host) {
-                throw ParseError{"route toward " + r.host + " through controller " +
-                                 std::to_string(r.controller_id) + " declared twice"};
-            }
+        if (!fabric.route_index.emplace(std::make_pair(r.controller_id, r.host), fabric.routes.size()).second) {
+            throw ParseError{"route toward " + r.host + " through controller " + std::to_string(r.controller_id) +
+                             " declared twice"};
         }
         r.record.route_state = f.number_or("state", 0);
         r.record.route_info_a = f.number_or("info_a", 0);
@@ -287,6 +286,7 @@ private:
         return static_cast<uint64_t>(static_cast<uint32_t>(key)) << 32 | static_cast<uint32_t>(link);
     }
 
+    std::unordered_map<int32_t, size_t> tci_index_;    // by TCI key, into fabric.tcis
     std::unordered_map<uint64_t, size_t> link_index_;  // by TCI key and link number
     std::vector<int32_t> via_tcis_;                    // the TCI of each via of the latest route
 };
@@ -299,16 +299,24 @@ std::string fabric_path()
     return env != nullptr && *env != '\0' ? env : DEFAULT_FABRIC_PATH;
 }
 
-Fabric load_fabric()
+namespace {
+
+// What a reading of the file gave: the fabric, or the message of its refusal.
+struct Reading {
+    std::shared_ptr<const Fabric> fabric = std::make_shared<const Fabric>();
+    std::string refusal;
+};
+
+Reading parse_file(const std::string &path)
 {
-    std::string path = fabric_path();
+    Reading reading;
     std::ifstream in(path);
     if (!in) {
         int err = errno;
         if (err != ENOENT) {
-            std::fprintf(stderr, "zezoded: %s: %s\n", path.c_str(), std::strerror(err));
+            reading.refusal = "zezoded: " + path + ": " + std::strerror(err) + "\n";
         }
-        return Fabric{};
+        return reading;
     }
     Reader reader;
     std::string text;
@@ -318,15 +326,63 @@ Fabric load_fabric()
         try {
             reader.line(text);
         } catch (const ParseError &e) {
-            std::fprintf(stderr, "zezoded: %s:%d: %s\n", path.c_str(), number, e.text.c_str());
-            return Fabric{};
+            reading.refusal = "zezoded: " + path + ":" + std::to_string(number) + ": " + e.text + "\n";
+            return reading;
         }
     }
     if (in.bad()) {
-        std::fprintf(stderr, "zezoded: %s: read error\n", path.c_str());
-        return Fabric{};
+        reading.refusal = "zezoded: " + path + ": read error\n";
+        return reading;
     }
-    return std::move(reader.fabric);
+    reading.fabric = std::make_shared<const Fabric>(std::move(reader.fabric));
+    return reading;
+}
+
+// The identity of one version of the file.
+struct Version {
+    std::string path;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime, ctime;
+
+    bool operator==(const Version &o) const
+    {
+        return path == o.path && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+std::mutex cache_lock;
+Version cached_version{};
+Reading cached;
+
+} // namespace
+
+std::shared_ptr<const Fabric> load_fabric()
+{
+    std::string path = fabric_path();
+    struct stat st {};
+    Reading reading;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return reading.fabric;
+        }
+        reading = parse_file(path);  // reports why it cannot be read
+    } else {
+        Version now{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        std::lock_guard<std::mutex> hold(cache_lock);
+        if (!(cached_version == now)) {
+            cached = parse_file(path);
+            cached_version = now;
+        }
+        reading = cached;
+    }
+    if (!reading.refusal.empty()) {
+        std::fputs(reading.refusal.c_str(), stderr);
+    }
+    return reading.fabric;
 }
 
 } // namespace zezoded

@@ -3,7 +3,11 @@
 #ifndef ZEZODED_FABRIC_H
 #define ZEZODED_FABRIC_H
 
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kstat_records.h"
@@ -34,16 +38,21 @@ struct Fabric {
     std::vector<Tci> tcis;
     std::vector<Link> links;
     std::vector<Route> routes;
+    // Indexes, so that each answer costs what it hands out, not the size of the fabric.
+    std::unordered_map<int32_t, std::vector<size_t>> links_of_tci;  // TCI key -> indexes into links
+    std::map<std::pair<int32_t, std::string>, size_t> route_index;  // (controller, host) -> into routes
 };
 
 // The path of the fabric file: $ZEZODED_FABRIC, or DEFAULT_FABRIC_PATH when unset or empty.
 constexpr const char *DEFAULT_FABRIC_PATH = "/etc/zezoded/fabric.conf";
 std::string fabric_path();
 
-// Reads the fabric file anew. No file is an empty fabric. A file that cannot be read or
-// does not parse gives an empty fabric too, after one message on standard error naming
-// the file (and the line).
-Fabric load_fabric();
+// The fabric of the file as it is now. The file is parsed again whenever it changed (its
+// inode, size or time stamps), so it can be rewritten while a program runs; otherwise the
+// last reading serves. No file is an empty fabric. A file that cannot be read or does not
+// parse gives an empty fabric too, after one message on standard error naming the file
+// (and the line), at every call.
+std::shared_ptr<const Fabric> load_fabric();
 
 } // namespace zezoded
 

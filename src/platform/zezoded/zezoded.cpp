@@ -1,5 +1,5 @@
 // Stand-in of the statistics library: answers from the simulated fabric of the fabric
-// description file, read anew at every call. Every array handed out comes from malloc,
+// description file, read again whenever it changed. Every array handed out comes from malloc,
 // so the caller may realloc it and releases it with free.
 #include <cstdlib>
 #include <cstring>
@@ -32,12 +32,8 @@ int hand_out(const std::vector<T> &records, T **out)
 
 const zezoded::Route *find_route(const Fabric &fabric, int controller_id, const char *hostname)
 {
-    for (const zezoded::Route &r : fabric.routes) {
-        if (r.controller_id == controller_id && r.host == hostname) {
-            return &r;
-        }
-    }
-    return nullptr;
+    auto it = fabric.route_index.find({controller_id, hostname});
+    return it == fabric.route_index.end() ? nullptr : &fabric.routes[it->second];
 }
 
 // Nothing thrown inside (an allocation refused) leaves the library: the answer is empty.
@@ -56,9 +52,9 @@ int guarded(int empty, Fn fn)
 ZEZODED_API int fetch_rsm_tci_portids(tci_portid_t **tcis)
 {
     return guarded(0, [&] {
-        Fabric fabric = zezoded::load_fabric();
+        auto fabric = zezoded::load_fabric();
         std::vector<tci_portid_t> records;
-        for (const zezoded::Tci &t : fabric.tcis) {
+        for (const zezoded::Tci &t : fabric->tcis) {
             records.push_back(t.identity);
         }
         return hand_out(records, tcis);
@@ -68,11 +64,15 @@ ZEZODED_API int fetch_rsm_tci_portids(tci_portid_t **tcis)
 ZEZODED_API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 {
     return guarded(0, [&] {
-        Fabric fabric = zezoded::load_fabric();
+        auto fabric = zezoded::load_fabric();
         std::vector<link_kstat_t> records;
-        for (const zezoded::Link &l : fabric.links) {
-            if (l.tci_key == tci_key && l.record.controller_id == controller_id) {
-                records.push_back(l.record);
+        auto of_tci = fabric->links_of_tci.find(tci_key);
+        if (of_tci != fabric->links_of_tci.end()) {
+            for (size_t i : of_tci->second) {
+                const zezoded::Link &l = fabric->links[i];
+                if (l.record.controller_id == controller_id) {
+                    records.push_back(l.record);
+                }
             }
         }
         return hand_out(records, links);
@@ -83,14 +83,14 @@ ZEZODED_API int get_tci_links(int tci_key, int controller_id, link_kstat_t **lin
 ZEZODED_API int get_all_route_links(link_kstat_t **links)
 {
     return guarded(0, [&] {
-        Fabric fabric = zezoded::load_fabric();
-        std::vector<bool> used(fabric.links.size(), false);
+        auto fabric = zezoded::load_fabric();
+        std::vector<bool> used(fabric->links.size(), false);
         std::vector<link_kstat_t> records;
-        for (const zezoded::Route &r : fabric.routes) {
+        for (const zezoded::Route &r : fabric->routes) {
             for (const zezoded::Hop &h : r.hops) {
                 if (!used[h.link]) {
                     used[h.link] = true;
-                    records.push_back(fabric.links[h.link].record);
+                    records.push_back(fabric->links[h.link].record);
                 }
             }
         }
@@ -103,8 +103,8 @@ ZEZODED_API int get_all_route_links(link_kstat_t **links)
 ZEZODED_API int get_route(int controller_id, const char *hostname, route_kstat_t *route)
 {
     return guarded(-1, [&] {
-        Fabric fabric = zezoded::load_fabric();
-        const zezoded::Route *r = find_route(fabric, controller_id, hostname);
+        auto fabric = zezoded::load_fabric();
+        const zezoded::Route *r = find_route(*fabric, controller_id, hostname);
         if (r == nullptr) {
             return -1;
         }
@@ -116,12 +116,12 @@ ZEZODED_API int get_route(int controller_id, const char *hostname, route_kstat_t
 ZEZODED_API int get_route_links(int controller_id, const char *hostname, link_kstat_t **links)
 {
     return guarded(0, [&] {
-        Fabric fabric = zezoded::load_fabric();
-        const zezoded::Route *r = find_route(fabric, controller_id, hostname);
+        auto fabric = zezoded::load_fabric();
+        const zezoded::Route *r = find_route(*fabric, controller_id, hostname);
         std::vector<link_kstat_t> records;
         if (r != nullptr) {
             for (const zezoded::Hop &h : r->hops) {
-                records.push_back(fabric.links[h.link].record);
+                records.push_back(fabric->links[h.link].record);
             }
         }
         return hand_out(records, links);
