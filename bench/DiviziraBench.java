@@ -224,15 +224,15 @@ public final class DiviziraBench {
             Stats copy = measure(() -> sink = copy(first), null, true);
             rows[i] = new Row(n, guarded("getLinks() " + n + " links",
                     () -> measure(() -> sink = DIVizira.getLinks(), null, true)), copy);
-            // One route toward one host: the stand-in reads the same file, the library builds
-            // almost nothing, so this is the share of the stand-in's file read.
+            // One route toward one host over the same fabric: the library builds almost
+            // nothing, so this is the stand-in's own share of a call.
             readOnly[i] = new Row(n, guarded("getRoute over " + n + " links", () -> {
                 check(DIVizira.getRoute(FabricFile.FIRST_HOST, 0) != null, "no route toward " + FabricFile.FIRST_HOST);
                 return measure(() -> sink = DIVizira.getRoute(FabricFile.FIRST_HOST, 0), null, true);
             }), null);
         }
         print("getLinks() over links (4 TCIs)", "link", rows);
-        print("getRoute() toward one host over the same fabric files: the stand-in's file read alone", "link",
+        print("getRoute() toward one host over the same fabric files: the stand-in's own share", "link",
                 readOnly);
         Row[] own = new Row[sizes.length];
         for (int i = 0; i < sizes.length; i++) {
@@ -241,7 +241,7 @@ public final class DiviziraBench {
             own[i] = new Row(sizes[i], a == null || b == null ? null
                     : new Stats(a.iterations, a.median - b.median, a.min - b.min), rows[i].copy);
         }
-        print("getLinks() less the stand-in's file read (differences of the two tables above)", "link", own);
+        print("getLinks() less the stand-in's share (differences of the two tables above)", "link", own);
     }
 
     /**
@@ -270,7 +270,7 @@ public final class DiviziraBench {
                     () -> measure(() -> sink = DIVizira.getLinks(-1, 0), null, true)), copy);
         }
         print("getLinks(-1, 0) over " + tcis[0] + " to " + tcis[tcis.length - 1] + " TCIs of " + LINKS_PER_TCI
-                + " links each (the stand-in reads its fabric file at each of the 1 + TCIs calls)", "link", rows);
+                + " links each (1 + TCIs calls into the stand-in)", "link", rows);
     }
 
     private static LinkData_kstat[] controllerLinks() {
@@ -532,7 +532,7 @@ public final class DiviziraBench {
     }
 
     /**
-     * Writes the fabric file the stand-in statistics library reads at each call: one
+     * Writes the fabric file the stand-in statistics library reads (again whenever it changes): one
      * controller (0) with {@code ntcis} TCIs, and routes toward hosts h000000, h000001, ...
      * each leaving by four TCIs (route r by TCIs 4r to 4r+3, modulo the number of TCIs) with
      * four hops a TCI, so that the routes together run over exactly {@code nlinks} distinct
