@@ -15,6 +15,7 @@
 // that TCI. Numbers are decimal or 0x hexadecimal, within 32 bits; omitted values are 0.
 #include "fabric.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
+#include <time.h>
 #include <unordered_map>
 #include <utility>
 
@@ -357,6 +359,23 @@ struct Version {
 std::mutex cache_lock;
 Version cached_version{};
 Reading cached;
+timespec cached_at{};  // when cached was parsed
+
+// File time stamps may tick coarsely: a file changed shortly before it was parsed could
+// change again with the same stamps and size. Such a reading is not trusted; once the file
+// has stood still for this long before a parse, any later write shows in its stamps.
+constexpr long long RACY_NS = 100LL * 1000 * 1000;
+
+long long ns_of(const timespec &t)
+{
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+bool racy(const Version &v, const timespec &parsed_at)
+{
+    long long changed = std::max(ns_of(v.mtime), ns_of(v.ctime));
+    return ns_of(parsed_at) - changed < RACY_NS;
+}
 
 } // namespace
 
@@ -373,7 +392,8 @@ std::shared_ptr<const Fabric> load_fabric()
     } else {
         Version now{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
         std::lock_guard<std::mutex> hold(cache_lock);
-        if (!(cached_version == now)) {
+        if (!(cached_version == now) || racy(cached_version, cached_at)) {
+            clock_gettime(CLOCK_REALTIME, &cached_at);
             cached = parse_file(path);
             cached_version = now;
         }

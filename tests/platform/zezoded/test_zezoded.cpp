@@ -215,12 +215,18 @@ TEST_F(Zezoded, RouteLinksFollowTheHopsAndAllRouteLinksEachOnce)
     EXPECT_EQ(all.links[3].controller_id, 1);
 }
 
-TEST_F(Zezoded, TheFileIsReadAnewAtEveryCall)
+TEST_F(Zezoded, EveryChangeOfTheFileIsSeen)
 {
     write("tci key=1 port=0 controller=0\n");
     EXPECT_EQ(tcis().size(), 1u);
     write("tci key=1 port=0 controller=0\ntci key=2 port=1 controller=0\n");
     EXPECT_EQ(tcis().size(), 2u);
+    // Rewritten at once with the same size: the time stamps may not have moved.
+    for (int port = 3; port <= 9; port++) {
+        write("tci key=1 port=" + std::to_string(port) + " controller=0\n");
+        ASSERT_EQ(tcis().size(), 1u);
+        EXPECT_EQ(tcis()[0].portid, port);
+    }
     std::remove(path.c_str());
     EXPECT_EQ(tcis().size(), 0u);
 }
