@@ -212,6 +212,11 @@ TEST_F(CommandRows, OutcomeTable)
          {nf_tcis, no_tcis_array, "divizira: get_tcis failed\n", install_f(2)}, true, install_f(2), {}},
         {"install, list: out of memory", Command::install, 2, list123, list_fails,
          {OOM, "divizira: get_tcis failed\n", OOM}, true, OOM, {}},
+        // The list exists; reading into it fails (its temporary buffer): the reader's line is
+        // composed in the toolkit's buffer, so the command's own text is raised.
+        {"install, list: read after the list fails", Command::install, 2, list123,
+         [] { fake_alloc_fail(sizeof(int32_t), 1, 3); },
+         {OOM, "divizira: get_tcis failed\n", install_f(2)}, true, install_f(2), {}},
         {"enable, list: no field", Command::enable, 2, bare, nullptr, {nf_tcis, no_tcis_array, enable_f(2)}, true,
          enable_f(2), {}},
         {"enable, list: out of memory", Command::enable, 2, list123, list_fails, {OOM, OOM}, true, OOM, {}},

@@ -131,6 +131,7 @@ int get_tcis(JNIEnv *env, jobject configuration, int32_t *count, int32_t **tcis)
 void dump_config(controller_config_t *tree, const char *prefix)
 {
     char file_name[4096];
+    // The seconds as a long long: time_t is 64 bits here, which "%d" would not take.
     std::snprintf(file_name, sizeof file_name, "%s%lld", prefix, static_cast<long long>(std::time(nullptr)));
     trsm_save_config(file_name, tree);
 }

@@ -23,6 +23,8 @@ constexpr char MSG_ROOT_HOSTNAME_LENGTH[] = "divizira: ERROR determining hostnam
 constexpr char MSG_MEMBER_HOSTNAME_LENGTH[] = "divizira: ERROR determining hostname string length\n";
 constexpr char MSG_HOSTNAME_TOO_LONG[] = "divizira: hostname too long, given = %d max = %d\n";
 constexpr char MSG_ARRAY_CHANGED[] = "divizira: array [%s] changed while read\n";
+// The element reference is printed as a pointer-sized integer (a %d of a 64-bit
+// reference would be undefined).
 constexpr char TCI_TRACE[] = "$$$$$$$$$$ tci_object %" PRIdPTR " i = %d \n";
 
 constexpr char FIELD_CONTROLLER[] = "controller";

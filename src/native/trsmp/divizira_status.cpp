@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char *MSG_NO_TCIS = "No RSM TCIs were found\n";
 constexpr const char *MSG_TOO_MANY_LINKS = "divizira: cannot join %d more links to %d\n";
-// Host names reach the library cut to 24 characters at most, and at the first '.'.
+// Host names of at most 24 characters (and bytes) are taken; they reach the library cut at
+// their first '.'.
 constexpr int HOST_NAME_SIZE = 25;
 
 // Owns an array that the statistics library handed over; released with free.
@@ -91,7 +92,8 @@ int copy_links(int *acc_count, link_kstat_t **acc, int count, link_kstat_t *rece
     size_t total = static_cast<size_t>(*acc_count) + static_cast<size_t>(count);
     void *grown = std::realloc(*acc, total * sizeof(link_kstat_t));
     if (grown == nullptr) {
-        log_message(MSG_OUT_OF_MEMORY);
+        compose("%s", MSG_OUT_OF_MEMORY);
+        log_buffer();
         std::free(received);
         return -1;
     }

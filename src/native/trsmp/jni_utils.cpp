@@ -337,6 +337,8 @@ int get_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize sta
     }
     auto text = static_cast<jstring>(field.get());
     jsize n = env->GetStringLength(text);
+    // A negative start or length is refused like a stretch past the end (and written so
+    // that it cannot overflow), so GetStringUTFRegion never sees a bad region.
     if (start < 0 || length < 0 || start > n - length) {
         compose_and_log(MSG_STRING_TOO_SHORT, name);
         return -1;
@@ -513,6 +515,7 @@ jobjectArray create_jarray(JNIEnv *env, const char *class_name, const char *ctor
 jobjectArray create_object_array(JNIEnv *env, jsize length, const char *class_name)
 {
     LocalRef<jclass> cls(env, env->FindClass(class_name));
+    // NewObjectArray with a negative length is undefined: refused, silently like the rest.
     if (!cls || length < 0) {
         return nullptr;
     }
@@ -569,6 +572,7 @@ int call_int_instance_method(JNIEnv *env, jobject obj, const char *name, const c
     return 0;
 }
 
+// A null object is refused as "no class" before GetObjectClass, which requires one.
 jint call_int_method(JNIEnv *env, jobject obj, const char *name, const char *sig, ...)
 {
     LocalRef<jclass> cls(env, obj != nullptr ? env->GetObjectClass(obj) : nullptr);
