@@ -14,7 +14,10 @@ import com.kel.tolvane.fabric_management.pmgrs.common.RsmTCIData_kstat;
 import com.kel.tolvane.fabric_management.pmgrs.common.StripeGroup;
 import com.kel.tolvane.fabric_management.pmgrs.common.TCIData;
 import com.kel.tolvane.fabric_management.tvrsmp.DIVizira;
+import java.io.BufferedReader;
 import java.io.IOException;
+import java.io.InputStreamReader;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
@@ -85,6 +88,7 @@ public final class DiviziraDemo {
         printLinks("links of TCI port 1 of controller 0 (getLinks(1, 0))", DIVizira.getLinks(1, 0));
         printRoute("node1.cluster.example", DIVizira.getRoute("node1.cluster.example", 0));
         printLinks("links of that route (getRouteLinks)", DIVizira.getRouteLinks("node1.cluster.example", 0));
+        printRoute("node3.cluster.example", DIVizira.getRoute("node3.cluster.example", 0));
 
         section("RSM daemon probe");
         probeDaemon(System.getProperty("divizira.demo.daemon"));
@@ -94,17 +98,22 @@ public final class DiviziraDemo {
         System.out.println("done; controllers left: " + Arrays.toString(DIVizira.getRsmControllers()));
     }
 
-    /** Two TCIs, a stripe group, a policy with one route of each kind, three members. */
+    /**
+     * The configuration of the sample fabric (examples/fabric.sample): controller 0 leaves by
+     * four TCIs (ports 0 to 3), controller 1 by two; the members are node1 (cnode 2), node2
+     * (cnode 3) and node3 (cnode 4); tnodes 1 and 2 of each TCI reach node1 and node2.
+     */
     static RsmConfiguration sampleConfiguration(int id, String host, long versionStamp) {
-        TCIData[] tcis = new TCIData[2];
-        for (int port = 0; port < 2; port++) {
+        int ntcis = id == 0 ? 4 : 2;
+        TCIData[] tcis = new TCIData[ntcis];
+        for (int port = 0; port < ntcis; port++) {
             LinkData[] links = {
-                new LinkData(true, 20 + port, port, 0),
-                new LinkData(true, 30 + port, port, 1),
+                new LinkData(true, 20 + port, port % 2, 0),
+                new LinkData(port == 0, port == 0 ? 21 : 0, 0, port == 0 ? 1 : 0),
                 new LinkData(false, 0, 0, 0),
             };
             tcis[port] = new TCIData(port, port, 10 + port, true, 1,
-                    new ValuePairIntInt[] {new ValuePairIntInt(1, 1), new ValuePairIntInt(2, 2)},
+                    new ValuePairIntInt[] {new ValuePairIntInt(1, 2), new ValuePairIntInt(2, 3)},
                     new ValuePairIntInt[] {new ValuePairIntInt(1, 20 + port), new ValuePairIntInt(2, 30 + port)},
                     new int[] {1, 2}, links);
         }
@@ -113,14 +122,14 @@ public final class DiviziraDemo {
             new Route(2, 0, 1, new int[38], Route.BY_STRIPE_GROUP, 7, 0),
             new Route(1, 1, 0, new int[38], Route.BY_TCI, 0, 1),
         };
-        RoutingPolicy[] policies = {new RoutingPolicy(1, true, false, true, routes)};
+        RoutingPolicy[] policies = {new RoutingPolicy(2, true, false, true, routes)};
         RoutingData routing = new RoutingData(true, tcis, groups, policies);
         NetMember[] members = new NetMember[3];
         for (int m = 0; m < members.length; m++) {
-            members[m] = new NetMember(m, 1000 + m, "node" + m + ".cluster.example", new int[] {m + 1},
+            members[m] = new NetMember(m + 2, 1000 + m, "node" + (m + 1) + ".cluster.example", new int[] {m + 1},
                     new int[] {m + 2, m + 3}, m + 1, 0x10000L * m, 0x20000L * m);
         }
-        RsmController controller = new RsmController(1, id, 500 + id, host, versionStamp, id, routing, members);
+        RsmController controller = new RsmController(1, id, 500 + id, host, versionStamp, 1, routing, members);
         return new RsmConfiguration(controller);
     }
 
@@ -201,22 +210,20 @@ public final class DiviziraDemo {
             System.out.println("RSMConfigLocked() = " + DIVizira.RSMConfigLocked() + " (no daemon started)");
             return;
         }
-        Process p = new ProcessBuilder(daemon, DOOR_PATH).redirectErrorStream(true)
-                .redirectOutput(ProcessBuilder.Redirect.DISCARD).start();
+        Process p = new ProcessBuilder(daemon, DOOR_PATH).redirectError(ProcessBuilder.Redirect.INHERIT).start();
         try {
-            waitForDoor();
+            // The daemon prints its process id once it listens.
+            BufferedReader out = new BufferedReader(new InputStreamReader(p.getInputStream(), StandardCharsets.US_ASCII));
+            if (out.readLine() == null) {
+                System.out.println("the daemon did not start");
+                return;
+            }
             System.out.println("daemon running:  RSMConfigLocked() = " + DIVizira.RSMConfigLocked());
         } finally {
             p.destroy();
             p.waitFor(5, TimeUnit.SECONDS);
         }
         System.out.println("daemon stopped:  RSMConfigLocked() = " + DIVizira.RSMConfigLocked());
-    }
-
-    static void waitForDoor() throws InterruptedException {
-        for (int i = 0; i < 100 && !Files.exists(Path.of(DOOR_PATH)); i++) {
-            Thread.sleep(20);
-        }
     }
 
     static void showStoreLines(int id, String... keys) throws IOException {

@@ -18,10 +18,11 @@ done
 [ -n "$(find "$prefix" -name vuv_odez_doord -type f)" ] || { echo "the door daemon is not installed"; exit 1; }
 
 mkdir "$prefix/store"
+status=0
 out=$(TRSMCONF_DIR="$prefix/store" ZEZODED_FABRIC="$prefix/share/divizira/fabric.sample" \
     "$java" -Xcheck:jni -Djava.library.path="$libdir" \
-    -cp "$prefix/share/java/divizira.jar:$prefix/share/java/divizira-demo.jar" DiviziraDemo 2> "$prefix/stderr")
-status=$?
+    -cp "$prefix/share/java/divizira.jar:$prefix/share/java/divizira-demo.jar" DiviziraDemo 2> "$prefix/stderr") ||
+    status=$?
 echo "$out"
 if [ $status -ne 0 ] || ! printf '%s\n' "$out" | grep -q '^libdivizira version 0.1$'; then
     echo "the demonstration failed against the installed copy"; cat "$prefix/stderr"; exit 1

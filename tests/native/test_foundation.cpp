@@ -130,7 +130,7 @@ TEST_F(Foundation, CopyStoresModifiedUtf8AndTheNul)
 }
 
 // A native method raising its own exception replaces one that a failed JNI call left
-// pending, so Java always receives the specified message.
+// pending, so Java always receives the method's own message.
 TEST_F(Foundation, RaiseReplacesAPendingException)
 {
     env->FindClass("no/such/Class");

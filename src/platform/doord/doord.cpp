@@ -88,6 +88,13 @@ bool is_stale_socket(const sockaddr_un &addr)
            errno == ECONNREFUSED;
 }
 
+// Anyone may ask whether the daemon runs: connecting needs write permission on the socket,
+// which the umask would otherwise take from everybody but the daemon's user.
+int open_to_all(const sockaddr_un &addr, const std::string &path)
+{
+    return ::chmod(addr.sun_path, 0666) == 0 ? 0 : fail("cannot open to all", path);
+}
+
 int bind_door(int sock, const std::string &path)
 {
     sockaddr_un addr;
@@ -96,7 +103,7 @@ int bind_door(int sock, const std::string &path)
         return fail("cannot bind", path);
     }
     if (::bind(sock, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0) {
-        return 0;
+        return open_to_all(addr, path);
     }
     // A stale door of an earlier run is replaced; a live one or any other file is not.
     if (errno != EADDRINUSE || !is_stale_socket(addr) || ::unlink(addr.sun_path) != 0 ||
@@ -106,7 +113,7 @@ int bind_door(int sock, const std::string &path)
         }
         return fail("cannot bind", path);
     }
-    return 0;
+    return open_to_all(addr, path);
 }
 
 int write_pidfile(const std::string &pidfile)

@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import com.kel.tolvane.fabric_management.pmgrs.common.LinkData_kstat;
 import com.kel.tolvane.fabric_management.pmgrs.common.RouteData_kstat;
@@ -184,6 +185,9 @@ class StatusQueriesTest {
 
     @Test
     void repeatedJoinsOfAHundredThousandLinksDoNotGrowTheNativeHeap() throws Exception {
+        // AddressSanitizer holds freed memory back to catch late uses, which the resident size
+        // shows; the sanitized build proves releases through the fakes instead.
+        assumeTrue(System.getenv("DIVIZIRA_SANITIZED") == null, "resident size says nothing under AddressSanitizer");
         fabric(largeFabric(25_000, false));
         for (int i = 0; i < 2; i++) {
             assertEquals(100_000, DIVizira.getLinks(-1, 0).length);

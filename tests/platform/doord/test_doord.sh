@@ -34,6 +34,7 @@ daemon=${pids[-1]}
 check "prints its pid" test "$(cat "$dir/out")" = "$daemon"
 check "writes its pid file" test "$(cat "$dir/pid")" = "$daemon"
 check "binds a socket" test -S "$door"
+check "that anyone may connect to" test "$(stat -c %a "$door")" = 666
 
 "$doord" "$door" > /dev/null 2> "$dir/err2"
 check "a second daemon does not take over a live door" test $? -eq 1
