@@ -11,7 +11,13 @@
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
+#include "unique_fd.h"
+#if DIVIZIRA_DOOR_COMPAT
 #include "door_compat.h"
+#else
+#include <door.h>
+constexpr int DOOR_OPEN_FLAGS = O_RDONLY | O_CLOEXEC;
+#endif
 
 namespace {
 
@@ -141,9 +147,7 @@ jboolean probe_door(JNIEnv *env, const char *path)
     int rc, err;
     door_info_t info{};
     {
-        // O_PATH: a read-only open of a socket file fails on Linux; the door is never
-        // opened for writing either way.
-        UniqueFd door(::open(path, O_PATH | O_CLOEXEC));
+        UniqueFd door(::open(path, DOOR_OPEN_FLAGS));
         if (!door) {
             compose(MSG_OPEN_FAILED, path);
             log_buffer();

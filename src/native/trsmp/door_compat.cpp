@@ -1,5 +1,6 @@
 // Door stand-in over Unix-domain stream sockets (see door_compat.h).
 #include "door_compat.h"
+#include "unique_fd.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,16 +9,6 @@
 
 #include <cerrno>
 #include <cstdio>
-
-void UniqueFd::reset(int fd)
-{
-    if (fd_ >= 0) {
-        int saved = errno; // a close never disturbs the errno a caller is about to read
-        ::close(fd_);
-        errno = saved;
-    }
-    fd_ = fd;
-}
 
 int door_info(int fd, door_info_t *info)
 {

@@ -1,14 +1,17 @@
 // Stand-in for the door IPC library on Linux, which has no doors: the daemon's door is
-// a Unix-domain stream socket bound at the door path. A platform with real doors uses its
-// own <door.h> and does not compile this layer.
+// a Unix-domain stream socket bound at the door path. A platform with real doors builds
+// with DIVIZIRA_DOOR_COMPAT=OFF: its own <door.h> and libdoor take this layer's place.
 #ifndef DIVIZIRA_DOOR_COMPAT_H
 #define DIVIZIRA_DOOR_COMPAT_H
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
 
-#include <utility>
+// How the door file is opened: a read-only open of a socket file fails on Linux (ENXIO),
+// so O_PATH; the door is never opened for writing either way.
+constexpr int DOOR_OPEN_FLAGS = O_PATH | O_CLOEXEC;
 
 // The description of a door; only the server's process id is known here.
 struct door_info_t {
@@ -24,23 +27,5 @@ static_assert(offsetof(door_info_t, di_target) == 0, "di_target is the first fie
 // 0 with di_target -1. The connection goes through /proc/self/fd/N, so it reaches the
 // very file that fd refers to, even if the path was replaced since.
 int door_info(int fd, door_info_t *info);
-
-// Owns a descriptor; closes it on every path.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-    UniqueFd(UniqueFd &&other) noexcept : fd_(other.release()) {}
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset(int fd = -1);
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 #endif
