@@ -4,11 +4,13 @@
 #ifndef DIVIZIRA_TRSMCONF_H
 #define DIVIZIRA_TRSMCONF_H
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "config_records.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Number n of controller slots; the ids to probe are 0 to n-1.
 int32_t trsm_get_num_controllers(void);
@@ -27,6 +29,8 @@ int32_t trsm_remove_config(int32_t controller_id);
 // Writes the tree to the named file (a debugging aid).
 int32_t trsm_save_config(const char *file_name, controller_config_t *root);
 
+#ifdef __cplusplus
 }
+#endif
 
 #endif

@@ -5,7 +5,9 @@
 
 #include "kstat_records.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Number of TCI identity records; on 1 or more *tcis holds that many.
 int fetch_rsm_tci_portids(tci_portid_t **tcis);
@@ -18,6 +20,8 @@ int get_route(int controller_id, const char *hostname, route_kstat_t *route);
 // Number of link records of the route toward the host; on 1 or more *links holds that many.
 int get_route_links(int controller_id, const char *hostname, link_kstat_t **links);
 
+#ifdef __cplusplus
 }
+#endif
 
 #endif

@@ -16,6 +16,7 @@
 #include "fabric.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -104,13 +105,19 @@ public:
         return std::string(*value);
     }
 
+    // Decimal, or hexadecimal after 0x or 0X, either with an optional sign. Leading zeros
+    // are decimal: 010 is ten, not eight.
     int32_t number(const char *key, long long min = INT32_MIN, long long max = INT32_MAX) const
     {
         std::string value = text(key);
+        size_t at = !value.empty() && (value[0] == '+' || value[0] == '-') ? 1 : 0;
+        bool hex = value.compare(at, 2, "0x") == 0 || value.compare(at, 2, "0X") == 0;
+        // A digit follows the optional sign: strtoll alone would also accept leading white space.
+        bool digit_first = at < value.size() && std::isdigit(static_cast<unsigned char>(value[at]));
         errno = 0;
         char *end = nullptr;
-        long long n = std::strtoll(value.c_str(), &end, 0);
-        if (value.empty() || *end != '\0' || errno == ERANGE || n < min || n > max) {
+        long long n = std::strtoll(value.c_str(), &end, hex ? 16 : 10);
+        if (!digit_first || *end != '\0' || errno == ERANGE || n < min || n > max) {
             throw ParseError{std::string(key) + "=" + value + " is not a number from " + std::to_string(min) +
                              " to " + std::to_string(max)};
         }

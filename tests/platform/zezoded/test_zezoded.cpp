@@ -296,6 +296,38 @@ TEST_F(Zezoded, AMalformedFileIsRefusedNamingTheFileAndLine)
     EXPECT_EQ(tcis().size(), 1u);  // the same file without the bad line is accepted
 }
 
+TEST_F(Zezoded, NumbersAreDecimalUnlessMarkedHexadecimal)
+{
+    struct Accepted {
+        const char *text;
+        int32_t value;
+    } accepted[] = {
+        {"0", 0},           {"00", 0},          {"010", 10},         {"09", 9},
+        {"-010", -10},      {"+7", 7},          {"0x10", 16},        {"0X1f", 31},
+        {"0x010", 16},      {"-0x10", -16},     {"+0xA", 10},        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},             {"0x7fffffff", INT32_MAX},
+        {"-0x80000000", INT32_MIN},
+    };
+    for (const Accepted &c : accepted) {
+        write(std::string("tci key=1 port=") + c.text + " controller=0\n");
+        ::testing::internal::CaptureStderr();
+        std::vector<tci_portid_t> t = tcis();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.text;
+        ASSERT_EQ(t.size(), 1u) << c.text;
+        EXPECT_EQ(t[0].portid, c.value) << c.text;
+    }
+    const char *refused[] = {"",     "+",    "-",     "0x",  "0x-5",  "-0x",        "0xg",        "0b1",
+                             "1e3",  "08x",  "+-1",   "--1", "\f5",  "0x0x5",      "0x80000000", "2147483648",
+                             "1.5",  "x10",  "-\v1", "0o7", "-0x80000001"};
+    for (const char *text : refused) {
+        write(std::string("tci key=1 port=") + text + " controller=0\n");
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(tcis().empty()) << text;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "zezoded: " + path + ":1: port=" + text + " is not a number from -2147483648 to 2147483647\n");
+    }
+}
+
 TEST_F(Zezoded, AnUnreadableFileIsRefusedWithItsReason)
 {
     mkdir(path.c_str(), 0755);  // a directory where the file should be
