@@ -99,6 +99,15 @@ int ensure_dir(const std::string &dir)
     return 0;
 }
 
+int existing_dir(const std::string &dir)
+{
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) {
+        return errno == ENOTDIR ? ENOENT : errno;
+    }
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 std::string config_path(const std::string &dir, uint32_t controller_id)
 {
     return dir + "/controller-" + std::to_string(controller_id) + ".conf";
@@ -119,13 +128,12 @@ StoreLock::~StoreLock()
 int StoreLock::acquire(const std::string &dir, bool exclusive)
 {
     std::string path = dir + "/" + LOCK_FILE_NAME;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 && !exclusive) {
-        // A reader without write access to the folder can still lock an existing file.
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
+    // A reader needs no write access to the folder or the lock file: flock works on a
+    // descriptor opened read-only.
+    int fd = exclusive ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
+                       : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return errno;
+        return !exclusive && errno == ENOENT ? 0 : errno;
     }
     while (flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
         if (errno != EINTR) {
