@@ -171,6 +171,9 @@ int read_file(const std::string &path, std::string &out)
 
 int write_atomic(const std::string &path, const std::string &temp_path, const std::string &data)
 {
+    // Taken before the rename: nothing after it may allocate, so a std::bad_alloc
+    // never reports a failure once the new file is in place.
+    const std::string folder = parent_of(path);
     {
         Fd f(open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (f.fd < 0) {
@@ -198,13 +201,14 @@ int write_atomic(const std::string &path, const std::string &temp_path, const st
         unlink(temp_path.c_str());
         return err;
     }
-    return sync_dir(parent_of(path));
+    return sync_dir(folder);
 }
 
 int remove_file(const std::string &path)
 {
+    const std::string folder = parent_of(path);  // as in write_atomic
     if (unlink(path.c_str()) != 0) {
         return errno;
     }
-    return sync_dir(parent_of(path));
+    return sync_dir(folder);
 }
