@@ -99,6 +99,15 @@ int ensure_dir(const std::string &dir)
     return 0;
 }
 
+int existing_dir(const std::string &dir)
+{
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) {
+        return errno == ENOTDIR ? ENOENT : errno;
+    }
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 std::string config_path(const std::string &dir, uint32_t controller_id)
 {
     return dir + "/controller-" + std::to_string(controller_id) + ".conf";
@@ -119,13 +128,12 @@ StoreLock::~StoreLock()
 int StoreLock::acquire(const std::string &dir, bool exclusive)
 {
     std::string path = dir + "/" + LOCK_FILE_NAME;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 && !exclusive) {
-        // A reader without write access to the folder can still lock an existing file.
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
+    // A reader needs no write access to the folder or the lock file: flock works on a
+    // descriptor opened read-only.
+    int fd = exclusive ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
+                       : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return errno;
+        return !exclusive && errno == ENOENT ? 0 : errno;
     }
     while (flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
         if (errno != EINTR) {
@@ -163,6 +171,9 @@ int read_file(const std::string &path, std::string &out)
 
 int write_atomic(const std::string &path, const std::string &temp_path, const std::string &data)
 {
+    // Taken before the rename: nothing after it may allocate, so a std::bad_alloc
+    // never reports a failure once the new file is in place.
+    const std::string folder = parent_of(path);
     {
         Fd f(open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (f.fd < 0) {
@@ -190,13 +201,14 @@ int write_atomic(const std::string &path, const std::string &temp_path, const st
         unlink(temp_path.c_str());
         return err;
     }
-    return sync_dir(parent_of(path));
+    return sync_dir(folder);
 }
 
 int remove_file(const std::string &path)
 {
+    const std::string folder = parent_of(path);  // as in write_atomic
     if (unlink(path.c_str()) != 0) {
         return errno;
     }
-    return sync_dir(parent_of(path));
+    return sync_dir(folder);
 }

@@ -15,8 +15,12 @@ constexpr int FAULT_EXIT_STATUS = 86;
 
 // The store folder: $TRSMCONF_DIR, else DEFAULT_STORE_DIR.
 std::string store_dir();
-// Creates the folder and its missing parents. 0 or an errno value.
+// Creates the folder and its missing parents (for writes). 0 or an errno value.
 int ensure_dir(const std::string &dir);
+// Checks, creating nothing, that the folder is there (for reads). 0; ENOENT when it or
+// one of its parents does not exist, also when a parent is not a folder (nothing can be
+// stored there); ENOTDIR when the path names something else; or an errno value.
+int existing_dir(const std::string &dir);
 // "<dir>/controller-<id>.conf": the one file of a controller's configuration.
 std::string config_path(const std::string &dir, uint32_t controller_id);
 // The temporary file a store write fills before renaming it over config_path. Its name
@@ -32,7 +36,10 @@ public:
     ~StoreLock();
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
-    // 0 or an errno value.
+    // Exclusive: creates the lock file if needed. Shared: opens it read-only and creates
+    // nothing; when it is missing, no lock is held and 0 is answered (no write has taken
+    // the lock here, and every write renames a whole file into place, so a reader sees
+    // whole files anyway). 0 or an errno value.
     int acquire(const std::string &dir, bool exclusive);
 
 private:

@@ -1,6 +1,6 @@
 // The store's text format of one controller configuration: one line per record, fields
-// as name=value in a fixed order, then the TCI id lists of install and enable. See
-// notes/store-readme.md for the full description.
+// as name=value in a fixed order, then the TCI id lists of install and enable. README.md,
+// "The configuration store", describes it in full.
 #ifndef TRSMCONF_STORE_FORMAT_H
 #define TRSMCONF_STORE_FORMAT_H
 
@@ -25,6 +25,7 @@ void format_config(const controller_config_t *root, const TciLists &lists, std::
 // arrays for empty levels). expected_id >= 0 requires that controller_id. Anything
 // malformed, out of range, miscounted or truncated fails. 0 (*root set), or an errno
 // value (EINVAL: malformed, ENOMEM) with *root untouched and nothing left allocated.
+// May throw std::bad_alloc, also with nothing left allocated.
 int parse_config(const std::string &text, int64_t expected_id, controller_config_t **root,
                  TciLists *lists);
 

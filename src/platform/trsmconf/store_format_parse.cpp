@@ -411,23 +411,23 @@ Status parse_tree(Parser &p, int64_t expected_id, controller_config_t *c, TciLis
 int parse_config(const std::string &text, int64_t expected_id, controller_config_t **root,
                  TciLists *lists)
 {
-    auto *tree = static_cast<controller_config_t *>(calloc(1, sizeof(controller_config_t)));
+    // Held from its first record on: the parse allocates (lines, TCI lists) and may throw.
+    TreeOwner tree(static_cast<controller_config_t *>(calloc(1, sizeof(controller_config_t))));
     if (tree == nullptr) {
         return ENOMEM;
     }
     TciLists parsed;
     Parser p(text);
-    Status status = parse_tree(p, expected_id, tree, parsed);
-    if (status == OK && check_config_tree(tree) != nullptr) {
+    Status status = parse_tree(p, expected_id, tree.get(), parsed);
+    if (status == OK && check_config_tree(tree.get()) != nullptr) {
         status = BAD;
     }
     if (status != OK) {
-        free_config_tree(tree);
         return status;
     }
-    *root = tree;
     if (lists != nullptr) {
         *lists = std::move(parsed);
     }
+    *root = tree.release();
     return 0;
 }

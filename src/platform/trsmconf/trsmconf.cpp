@@ -49,14 +49,26 @@ int32_t fail(int err, int32_t result)
     return result;
 }
 
-// Opens the store and takes its lock. 0 or an errno value.
-int open_store(std::string &dir, StoreLock &lock, bool exclusive)
+// Opens the store for a write, creating its folder and lock file, and takes the lock
+// exclusive. 0 or an errno value.
+int open_store(std::string &dir, StoreLock &lock)
 {
     dir = store_dir();
     if (int err = ensure_dir(dir)) {
         return err;
     }
-    return lock.acquire(dir, exclusive);
+    return lock.acquire(dir, true);
+}
+
+// Opens the store for a read: creates nothing, so a read needs no write access. 0, ENOENT
+// (no store folder, so no configuration), or an errno value.
+int open_store_to_read(std::string &dir, StoreLock &lock)
+{
+    dir = store_dir();
+    if (int err = existing_dir(dir)) {
+        return err;
+    }
+    return lock.acquire(dir, false);
 }
 
 enum class Existing { MUST_NOT, MUST };
@@ -72,7 +84,7 @@ int32_t store_tree(const controller_config_t *root, Existing existing)
     format_config(root, TciLists{}, text);
     std::string dir;
     StoreLock lock;
-    if (int err = open_store(dir, lock, true)) {
+    if (int err = open_store(dir, lock)) {
         return fail(err, -1);
     }
     std::string path = config_path(dir, root->controller_id);
@@ -103,7 +115,7 @@ int32_t record_tcis(int32_t controller_id, int32_t ntcis, const int32_t *tci_ids
     }
     std::string dir;
     StoreLock lock;
-    if (int err = open_store(dir, lock, true)) {
+    if (int err = open_store(dir, lock)) {
         return fail(err, err);
     }
     uint32_t id = static_cast<uint32_t>(controller_id);
@@ -112,25 +124,22 @@ int32_t record_tcis(int32_t controller_id, int32_t ntcis, const int32_t *tci_ids
     if (int err = read_file(path, text)) {
         return fail(err, err);
     }
-    controller_config_t *root = nullptr;
+    controller_config_t *parsed = nullptr;
     TciLists lists;
-    if (int err = parse_config(text, controller_id, &root, &lists)) {
+    if (int err = parse_config(text, controller_id, &parsed, &lists)) {
         return fail(err, err);
     }
+    // Released on every path, a std::bad_alloc of the list or the text included.
+    TreeOwner root(parsed);
     std::vector<int32_t> &list = which == Which::INSTALLED ? lists.installed : lists.enabled;
     list.assign(tci_ids, tci_ids + ntcis);
     text.clear();
-    int err = 0;
-    try {
-        format_config(root, lists, text);
-    } catch (const std::bad_alloc &) {
-        err = ENOMEM;
+    format_config(root.get(), lists, text);
+    root.reset();
+    if (int err = write_atomic(path, config_temp_path(dir, id), text)) {
+        return fail(err, err);
     }
-    free_config_tree(root);
-    if (err == 0) {
-        err = write_atomic(path, config_temp_path(dir, id), text);
-    }
-    return err == 0 ? 0 : fail(err, err);
+    return 0;
 }
 
 int32_t get_config(int32_t controller_id, controller_config_t **root)
@@ -140,8 +149,8 @@ int32_t get_config(int32_t controller_id, controller_config_t **root)
     }
     std::string dir;
     StoreLock lock;
-    if (int err = open_store(dir, lock, false)) {
-        return fail(err, -2);
+    if (int err = open_store_to_read(dir, lock)) {
+        return fail(err, err == ENOENT ? -1 : -2);
     }
     std::string text;
     if (int err = read_file(config_path(dir, static_cast<uint32_t>(controller_id)), text)) {
@@ -160,7 +169,7 @@ int32_t remove_config(int32_t controller_id)
     }
     std::string dir;
     StoreLock lock;
-    if (int err = open_store(dir, lock, true)) {
+    if (int err = open_store(dir, lock)) {
         return fail(err, -1);
     }
     if (int err = remove_file(config_path(dir, static_cast<uint32_t>(controller_id)))) {

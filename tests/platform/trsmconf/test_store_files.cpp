@@ -1,5 +1,5 @@
 // The store across processes: a write interrupted before its rename, concurrent writers
-// and readers, and the store folder itself.
+// and readers, and the store folder itself: created by writes, never by reads.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -222,6 +222,83 @@ TEST_F(StoreTest, MissingStoreFolderIsCreated)
     EXPECT_EQ(errno, ENOTDIR);
     controller_config_t *root = nullptr;
     EXPECT_EQ(trsm_get_config(0, &root), -2);
+}
+
+// A read creates nothing: not the store folder, its parents or the lock file. Where
+// nothing can be stored, every id reads as no configuration.
+TEST_F(StoreTest, ReadsOfAbsentStoresAndFilesCreateNothing)
+{
+    write(dir + "/plain-file", "x");
+    const struct {
+        const char *name;
+        std::string store;
+    } cases[] = {
+        {"missing folder and parents", dir + "/a/b/store"},
+        {"parent is a plain file", dir + "/plain-file/store"},
+        {"empty folder, no lock file", dir},
+    };
+    for (const auto &c : cases) {
+        setenv("TRSMCONF_DIR", c.store.c_str(), 1);
+        for (int32_t id : {0, 7}) {
+            controller_config_t *root = nullptr;
+            errno = 0;
+            EXPECT_EQ(trsm_get_config(id, &root), -1) << c.name;
+            EXPECT_EQ(errno, ENOENT) << c.name;
+            EXPECT_EQ(root, nullptr) << c.name;
+        }
+        EXPECT_EQ(listing(), std::vector<std::string>{"plain-file"}) << c.name;
+    }
+}
+
+// A store without its lock file (copied, or on read-only media) is read without the
+// lock, and the lock file is not created.
+TEST_F(StoreTest, StoreWithoutLockFileIsReadable)
+{
+    TreePtr tree(make_rich_tree(2));
+    ASSERT_EQ(trsm_initial_config(tree.get()), 0);
+    ASSERT_EQ(unlink((dir + "/.trsmconf.lock").c_str()), 0);
+    EXPECT_TRUE(same_tree(2, tree.get()));
+    controller_config_t *root = nullptr;
+    EXPECT_EQ(trsm_get_config(3, &root), -1);
+    EXPECT_EQ(listing(), std::vector<std::string>{"controller-2.conf"});
+}
+
+// Restores a folder's mode when the test ends, so the fixture can remove it.
+struct ModeGuard {
+    std::string path;
+    ~ModeGuard() { chmod(path.c_str(), 0755); }
+};
+
+TEST_F(StoreTest, StoreFolderWithoutWriteAccessIsReadable)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "runs as root, where folder permissions do not bind";
+    }
+    TreePtr tree(make_rich_tree(2));
+    ASSERT_EQ(trsm_initial_config(tree.get()), 0);
+    ModeGuard guard{dir};
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    const struct {
+        const char *name;
+        bool lock_file;
+    } cases[] = {{"with lock file", true}, {"without lock file", false}};
+    for (const auto &c : cases) {
+        if (!c.lock_file) {
+            ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+            ASSERT_EQ(unlink((dir + "/.trsmconf.lock").c_str()), 0);
+            ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+        }
+        const std::vector<std::string> before = listing();
+        EXPECT_TRUE(same_tree(2, tree.get())) << c.name;
+        controller_config_t *root = nullptr;
+        EXPECT_EQ(trsm_get_config(3, &root), -1) << c.name;
+        EXPECT_EQ(listing(), before) << c.name;
+    }
+    // A write still needs write access, and says so.
+    TreePtr other(make_empty_tree(3));
+    errno = 0;
+    EXPECT_EQ(trsm_initial_config(other.get()), -1);
+    EXPECT_EQ(errno, EACCES);
 }
 
 } // namespace
