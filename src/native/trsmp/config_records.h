@@ -9,14 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifndef __cplusplus
-#include <stdalign.h> // alignof
-// C11's own keyword (what <assert.h> maps static_assert to), so that a check without a
-// message is reported here rather than hidden in a system header.
-#ifndef static_assert
-#define static_assert _Static_assert
-#endif
-#endif
+#include "record_checks.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -131,89 +124,81 @@ typedef struct controller_config_t {
 static_assert(sizeof(boolean_t) == 4, "boolean_t is a 4-byte integer");
 static_assert(sizeof(void *) == 8, "pointer slots are laid out for 64-bit addresses");
 
-static_assert(sizeof(link_config_t) == 16, "link_config_t is 16 bytes");
-static_assert(alignof(link_config_t) == 4, "link_config_t is aligned to 4 bytes");
-static_assert(offsetof(link_config_t, present) == 0x0, "link_config_t.present lies at 0x0");
-static_assert(offsetof(link_config_t, remote_gnid) == 0x4, "link_config_t.remote_gnid lies at 0x4");
-static_assert(offsetof(link_config_t, pad_6) == 0x6, "link_config_t.pad_6 lies at 0x6");
-static_assert(offsetof(link_config_t, remote_port) == 0x8, "link_config_t.remote_port lies at 0x8");
-static_assert(offsetof(link_config_t, remote_link_num) == 0xc, "link_config_t.remote_link_num lies at 0xc");
+RECORD_SIZE(link_config_t, 16, 4);
+FIELD_AT(link_config_t, present, 0x0);
+FIELD_AT(link_config_t, remote_gnid, 0x4);
+FIELD_AT(link_config_t, pad_6, 0x6);
+FIELD_AT(link_config_t, remote_port, 0x8);
+FIELD_AT(link_config_t, remote_link_num, 0xc);
 
-static_assert(sizeof(tci_config_t) == 160, "tci_config_t is 160 bytes");
-static_assert(alignof(tci_config_t) == 4, "tci_config_t is aligned to 4 bytes");
-static_assert(offsetof(tci_config_t, port) == 0x00, "tci_config_t.port lies at 0x00");
-static_assert(offsetof(tci_config_t, local_tnode) == 0x04, "tci_config_t.local_tnode lies at 0x04");
-static_assert(offsetof(tci_config_t, pad_5) == 0x05, "tci_config_t.pad_5 lies at 0x05");
-static_assert(offsetof(tci_config_t, local_gnid) == 0x06, "tci_config_t.local_gnid lies at 0x06");
-static_assert(offsetof(tci_config_t, route_map_striping) == 0x08, "tci_config_t.route_map_striping lies at 0x08");
-static_assert(offsetof(tci_config_t, topology_type) == 0x0c, "tci_config_t.topology_type lies at 0x0c");
-static_assert(offsetof(tci_config_t, tnode_to_cnode) == 0x10, "tci_config_t.tnode_to_cnode lies at 0x10");
-static_assert(offsetof(tci_config_t, gnid_to_tnode) == 0x20, "tci_config_t.gnid_to_tnode lies at 0x20");
-static_assert(offsetof(tci_config_t, tnode_reachable) == 0x30, "tci_config_t.tnode_reachable lies at 0x30");
-static_assert(offsetof(tci_config_t, links) == 0x70, "tci_config_t.links lies at 0x70");
+RECORD_SIZE(tci_config_t, 160, 4);
+FIELD_AT(tci_config_t, port, 0x00);
+FIELD_AT(tci_config_t, local_tnode, 0x04);
+FIELD_AT(tci_config_t, pad_5, 0x05);
+FIELD_AT(tci_config_t, local_gnid, 0x06);
+FIELD_AT(tci_config_t, route_map_striping, 0x08);
+FIELD_AT(tci_config_t, topology_type, 0x0c);
+FIELD_AT(tci_config_t, tnode_to_cnode, 0x10);
+FIELD_AT(tci_config_t, gnid_to_tnode, 0x20);
+FIELD_AT(tci_config_t, tnode_reachable, 0x30);
+FIELD_AT(tci_config_t, links, 0x70);
 
-static_assert(sizeof(stripe_group_config_t) == 24, "stripe_group_config_t is 24 bytes");
-static_assert(alignof(stripe_group_config_t) == 4, "stripe_group_config_t is aligned to 4 bytes");
-static_assert(offsetof(stripe_group_config_t, group_id) == 0x00, "stripe_group_config_t.group_id lies at 0x00");
-static_assert(offsetof(stripe_group_config_t, ntcis) == 0x04, "stripe_group_config_t.ntcis lies at 0x04");
-static_assert(offsetof(stripe_group_config_t, tcis) == 0x08, "stripe_group_config_t.tcis lies at 0x08");
+RECORD_SIZE(stripe_group_config_t, 24, 4);
+FIELD_AT(stripe_group_config_t, group_id, 0x00);
+FIELD_AT(stripe_group_config_t, ntcis, 0x04);
+FIELD_AT(stripe_group_config_t, tcis, 0x08);
 
-static_assert(sizeof(preferred_route_config_t) == 60, "preferred_route_config_t is 60 bytes");
-static_assert(alignof(preferred_route_config_t) == 4, "preferred_route_config_t is aligned to 4 bytes");
-static_assert(offsetof(preferred_route_config_t, striping_level) == 0x00, "preferred_route_config_t.striping_level lies at 0x00");
-static_assert(offsetof(preferred_route_config_t, routing_method) == 0x04, "preferred_route_config_t.routing_method lies at 0x04");
-static_assert(offsetof(preferred_route_config_t, nswitches) == 0x08, "preferred_route_config_t.nswitches lies at 0x08");
-static_assert(offsetof(preferred_route_config_t, switches) == 0x0c, "preferred_route_config_t.switches lies at 0x0c");
-static_assert(offsetof(preferred_route_config_t, pad_50) == 0x32, "preferred_route_config_t.pad_50 lies at 0x32");
-static_assert(offsetof(preferred_route_config_t, route_type) == 0x34, "preferred_route_config_t.route_type lies at 0x34");
-static_assert(offsetof(preferred_route_config_t, tci_id) == 0x38, "preferred_route_config_t.tci_id lies at 0x38");
-static_assert(offsetof(preferred_route_config_t, stripe_group_id) == 0x38, "preferred_route_config_t.stripe_group_id lies at 0x38");
+RECORD_SIZE(preferred_route_config_t, 60, 4);
+FIELD_AT(preferred_route_config_t, striping_level, 0x00);
+FIELD_AT(preferred_route_config_t, routing_method, 0x04);
+FIELD_AT(preferred_route_config_t, nswitches, 0x08);
+FIELD_AT(preferred_route_config_t, switches, 0x0c);
+FIELD_AT(preferred_route_config_t, pad_50, 0x32);
+FIELD_AT(preferred_route_config_t, route_type, 0x34);
+FIELD_AT(preferred_route_config_t, tci_id, 0x38);
+FIELD_AT(preferred_route_config_t, stripe_group_id, 0x38);
 
-static_assert(sizeof(routing_policy_config_t) == 64, "routing_policy_config_t is 64 bytes");
-static_assert(alignof(routing_policy_config_t) == 8, "routing_policy_config_t is aligned to 8 bytes");
-static_assert(offsetof(routing_policy_config_t, cnodeid) == 0x00, "routing_policy_config_t.cnodeid lies at 0x00");
-static_assert(offsetof(routing_policy_config_t, pad_1) == 0x01, "routing_policy_config_t.pad_1 lies at 0x01");
-static_assert(offsetof(routing_policy_config_t, tcis_balanced) == 0x04, "routing_policy_config_t.tcis_balanced lies at 0x04");
-static_assert(offsetof(routing_policy_config_t, striping_important) == 0x08, "routing_policy_config_t.striping_important lies at 0x08");
-static_assert(offsetof(routing_policy_config_t, forwarding_allowed) == 0x0c, "routing_policy_config_t.forwarding_allowed lies at 0x0c");
-static_assert(offsetof(routing_policy_config_t, reserved) == 0x10, "routing_policy_config_t.reserved lies at 0x10");
-static_assert(offsetof(routing_policy_config_t, npreferred_routes) == 0x30, "routing_policy_config_t.npreferred_routes lies at 0x30");
-static_assert(offsetof(routing_policy_config_t, pad_52) == 0x34, "routing_policy_config_t.pad_52 lies at 0x34");
-static_assert(offsetof(routing_policy_config_t, preferred_routes) == 0x38, "routing_policy_config_t.preferred_routes lies at 0x38");
+RECORD_SIZE(routing_policy_config_t, 64, 8);
+FIELD_AT(routing_policy_config_t, cnodeid, 0x00);
+FIELD_AT(routing_policy_config_t, pad_1, 0x01);
+FIELD_AT(routing_policy_config_t, tcis_balanced, 0x04);
+FIELD_AT(routing_policy_config_t, striping_important, 0x08);
+FIELD_AT(routing_policy_config_t, forwarding_allowed, 0x0c);
+FIELD_AT(routing_policy_config_t, reserved, 0x10);
+FIELD_AT(routing_policy_config_t, npreferred_routes, 0x30);
+FIELD_AT(routing_policy_config_t, pad_52, 0x34);
+FIELD_AT(routing_policy_config_t, preferred_routes, 0x38);
 
-static_assert(sizeof(member_config_t) == 304, "member_config_t is 304 bytes");
-static_assert(alignof(member_config_t) == 8, "member_config_t is aligned to 8 bytes");
-static_assert(offsetof(member_config_t, cnodeid) == 0x000, "member_config_t.cnodeid lies at 0x000");
-static_assert(offsetof(member_config_t, pad_1) == 0x001, "member_config_t.pad_1 lies at 0x001");
-static_assert(offsetof(member_config_t, fmnodeid) == 0x008, "member_config_t.fmnodeid lies at 0x008");
-static_assert(offsetof(member_config_t, hostname) == 0x010, "member_config_t.hostname lies at 0x010");
-static_assert(offsetof(member_config_t, exported_ncslices) == 0x10f, "member_config_t.exported_ncslices lies at 0x10f");
-static_assert(offsetof(member_config_t, imported_ncslices) == 0x117, "member_config_t.imported_ncslices lies at 0x117");
-static_assert(offsetof(member_config_t, comm_ncslice) == 0x11f, "member_config_t.comm_ncslice lies at 0x11f");
-static_assert(offsetof(member_config_t, comm_offset) == 0x120, "member_config_t.comm_offset lies at 0x120");
-static_assert(offsetof(member_config_t, local_offset) == 0x128, "member_config_t.local_offset lies at 0x128");
+RECORD_SIZE(member_config_t, 304, 8);
+FIELD_AT(member_config_t, cnodeid, 0x000);
+FIELD_AT(member_config_t, pad_1, 0x001);
+FIELD_AT(member_config_t, fmnodeid, 0x008);
+FIELD_AT(member_config_t, hostname, 0x010);
+FIELD_AT(member_config_t, exported_ncslices, 0x10f);
+FIELD_AT(member_config_t, imported_ncslices, 0x117);
+FIELD_AT(member_config_t, comm_ncslice, 0x11f);
+FIELD_AT(member_config_t, comm_offset, 0x120);
+FIELD_AT(member_config_t, local_offset, 0x128);
 
-static_assert(sizeof(routing_config_t) == 40, "routing_config_t is 40 bytes");
-static_assert(alignof(routing_config_t) == 8, "routing_config_t is aligned to 8 bytes");
-static_assert(offsetof(routing_config_t, ntcis) == 0x00, "routing_config_t.ntcis lies at 0x00");
-static_assert(offsetof(routing_config_t, nstripe_groups) == 0x04, "routing_config_t.nstripe_groups lies at 0x04");
-static_assert(offsetof(routing_config_t, npolicies) == 0x08, "routing_config_t.npolicies lies at 0x08");
-static_assert(offsetof(routing_config_t, other_routes_allowed) == 0x0c, "routing_config_t.other_routes_allowed lies at 0x0c");
-static_assert(offsetof(routing_config_t, tcis) == 0x10, "routing_config_t.tcis lies at 0x10");
-static_assert(offsetof(routing_config_t, stripe_groups) == 0x18, "routing_config_t.stripe_groups lies at 0x18");
-static_assert(offsetof(routing_config_t, policy) == 0x20, "routing_config_t.policy lies at 0x20");
+RECORD_SIZE(routing_config_t, 40, 8);
+FIELD_AT(routing_config_t, ntcis, 0x00);
+FIELD_AT(routing_config_t, nstripe_groups, 0x04);
+FIELD_AT(routing_config_t, npolicies, 0x08);
+FIELD_AT(routing_config_t, other_routes_allowed, 0x0c);
+FIELD_AT(routing_config_t, tcis, 0x10);
+FIELD_AT(routing_config_t, stripe_groups, 0x18);
+FIELD_AT(routing_config_t, policy, 0x20);
 
-static_assert(sizeof(controller_config_t) == 304, "controller_config_t is 304 bytes");
-static_assert(alignof(controller_config_t) == 8, "controller_config_t is aligned to 8 bytes");
-static_assert(offsetof(controller_config_t, config_protocol_version) == 0x000, "controller_config_t.config_protocol_version lies at 0x000");
-static_assert(offsetof(controller_config_t, controller_id) == 0x004, "controller_config_t.controller_id lies at 0x004");
-static_assert(offsetof(controller_config_t, fmnodeid) == 0x008, "controller_config_t.fmnodeid lies at 0x008");
-static_assert(offsetof(controller_config_t, hostname) == 0x010, "controller_config_t.hostname lies at 0x010");
-static_assert(offsetof(controller_config_t, version_stamp) == 0x110, "controller_config_t.version_stamp lies at 0x110");
-static_assert(offsetof(controller_config_t, cnodeid) == 0x118, "controller_config_t.cnodeid lies at 0x118");
-static_assert(offsetof(controller_config_t, pad_281) == 0x119, "controller_config_t.pad_281 lies at 0x119");
-static_assert(offsetof(controller_config_t, nmembers) == 0x11c, "controller_config_t.nmembers lies at 0x11c");
-static_assert(offsetof(controller_config_t, routing) == 0x120, "controller_config_t.routing lies at 0x120");
-static_assert(offsetof(controller_config_t, members) == 0x128, "controller_config_t.members lies at 0x128");
+RECORD_SIZE(controller_config_t, 304, 8);
+FIELD_AT(controller_config_t, config_protocol_version, 0x000);
+FIELD_AT(controller_config_t, controller_id, 0x004);
+FIELD_AT(controller_config_t, fmnodeid, 0x008);
+FIELD_AT(controller_config_t, hostname, 0x010);
+FIELD_AT(controller_config_t, version_stamp, 0x110);
+FIELD_AT(controller_config_t, cnodeid, 0x118);
+FIELD_AT(controller_config_t, pad_281, 0x119);
+FIELD_AT(controller_config_t, nmembers, 0x11c);
+FIELD_AT(controller_config_t, routing, 0x120);
+FIELD_AT(controller_config_t, members, 0x128);
 
 #endif
