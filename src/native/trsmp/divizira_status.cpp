@@ -39,9 +39,11 @@ private:
     T *ptr_ = nullptr;
 };
 
+// Each format holds one "%d"; compose_int makes the same text as compose at a fraction of
+// its cost, which counts at ten lines a link.
 void log_field(const char *format, int32_t value)
 {
-    compose(format, value);
+    compose_int(msg_string, sizeof msg_string, format, value);
     log_buffer();
 }
 
