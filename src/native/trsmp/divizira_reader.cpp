@@ -5,7 +5,6 @@
 #include "divizira_reader.h"
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,15 +58,18 @@ int out_of_memory()
     return -1;
 }
 
-// The member trace lines have a buffer of their own, so the module buffer keeps the
-// text a failing command will raise.
-__attribute__((format(printf, 1, 2))) void member_trace(const char *format, ...)
+// The member trace lines, ten a member, leave the module buffer alone, so that it keeps
+// the text a failing command will raise. A fixed line goes to the log as it stands; one
+// with a number ("%d") is composed in a buffer of its own.
+void member_trace(const char *text)
+{
+    log_message(text);
+}
+
+void member_trace(const char *format, int value)
 {
     char line[MSG_STRING_SIZE];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(line, sizeof line, format, ap);
-    va_end(ap);
+    compose_int(line, sizeof line, format, value);
     log_message(line);
 }
 

@@ -248,7 +248,9 @@ int get_uint64_t(JNIEnv *env, jobject obj, const char *name, uint64_t *dest)
     if (get_long(env, obj, name, &value) != 0) {
         return -1;
     }
-    compose_and_log(MSG_UINT64_TRACE, static_cast<long long>(value));
+    // Logged for every value read, three times a member: composed without printf.
+    compose_int(msg_string, sizeof msg_string, MSG_UINT64_TRACE, static_cast<long long>(value));
+    log_message(msg_string);
     if (value < 0) {
         compose_and_log(MSG_NEGATIVE_UINT64, name);
         return -1;
