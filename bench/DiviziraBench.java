@@ -76,12 +76,22 @@ public final class DiviziraBench {
         final int iterations;
         final double median;
         final double min;
+        /** The samples in the order of the rounds that took them. */
+        final double[] rounds;
 
-        Stats(int iterations, double median, double min) {
+        Stats(int iterations, double median, double min, double[] rounds) {
             this.iterations = iterations;
             this.median = median;
             this.min = min;
+            this.rounds = rounds;
         }
+    }
+
+    static double median(double[] values) {
+        double[] s = values.clone();
+        Arrays.sort(s);
+        int n = s.length;
+        return n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
     }
 
     public static void main(String[] args) throws Exception {
@@ -99,7 +109,8 @@ public final class DiviziraBench {
     private static void run() throws Exception {
         String outPath = System.getProperty("divizira.bench.out");
         if (outPath != null && !outPath.isEmpty()) {
-            out = new PrintStream(new FileOutputStream(outPath), true, "UTF-8");
+            // Appending: reopening the script's standard output must not cut what it wrote before.
+            out = new PrintStream(new FileOutputStream(outPath, true), true, "UTF-8");
         }
         secondsPerCase = Double.parseDouble(System.getProperty("divizira.bench.seconds", "0.6"));
         boolean quick = Boolean.parseBoolean(System.getProperty("divizira.bench.quick", "false"));
@@ -117,7 +128,8 @@ public final class DiviziraBench {
                 + System.getProperty("java.version") + ", " + Runtime.getRuntime().availableProcessors()
                 + " processors, " + Math.round(secondsPerCase * 1000) + " ms of measuring aimed at per case");
         out.println("times per call: median (min) over the measured iterations; ratio = library median / "
-                + "Java deep-copy median; floor x = (library - stand-in) / floor, medians");
+                + "Java deep-copy median");
+        out.println("floor x = median over the rounds of (library - stand-in) / floor, each round's samples");
 
         long start = System.nanoTime();
         warmUpCopies();
@@ -306,7 +318,7 @@ public final class DiviziraBench {
     private static boolean attempt(String what, Op op) {
         return guarded(what, () -> {
             op.run();
-            return new Stats(0, 0, 0);
+            return new Stats(0, 0, 0, new double[0]);
         }) != null;
     }
 
@@ -404,9 +416,7 @@ public final class DiviziraBench {
         Stats[] stats = new Stats[ops.length];
         for (int k = 0; k < ops.length; k++) {
             double[] s = Arrays.copyOf(samples[k], n);
-            Arrays.sort(s);
-            double median = n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-            stats[k] = new Stats(n, median, s[0]);
+            stats[k] = new Stats(n, median(s), Arrays.stream(s).min().getAsDouble(), s);
         }
         return stats;
     }
@@ -427,9 +437,17 @@ public final class DiviziraBench {
             this.standIn = standIn;
         }
 
-        /** (library - stand-in) / floor, of the medians. */
+        /**
+         * The median over the rounds of (library - stand-in) / floor, each of one round's
+         * samples: the three shared that round's machine, so a slower stretch of the run
+         * cancels out instead of landing in one of the three medians.
+         */
         double floorRatio() {
-            return (lib.median - standIn.median) / floor.median;
+            double[] ratios = new double[lib.rounds.length];
+            for (int k = 0; k < ratios.length; k++) {
+                ratios[k] = (lib.rounds[k] - standIn.rounds[k]) / floor.rounds[k];
+            }
+            return median(ratios);
         }
     }
 
