@@ -29,8 +29,9 @@ import java.util.Locale;
  * initialRsmController and getConfigData over 10 to 10,000 members (and 4 to 64 TCIs),
  * getLinks() over 100 to 100,000 links, getLinks(-1, 0) over 4 to 64 TCIs. The first three
  * are also timed against their floor (DiviziraFloor: the same JNI calls uncached and the same
- * log lines, at the least the design lets them cost) and against the stand-ins' own shares of
- * the same calls; the ratio printed is (library - stand-in) / floor. The operations of a case
+ * log lines, at the least the design lets them cost), alone and through the stand-ins (with
+ * the stand-ins' calls the method makes); the ratio printed is (library - stand-in) / floor,
+ * the stand-in's share being the difference of the two floors. The operations of a case
  * are timed in alternate rounds, warm-up rounds first; the median and the minimum are
  * printed, with their growth per step in size, which must stay linear: a step above
  * LINEAR_SLACK times the size factor is marked and listed at the end.
@@ -129,7 +130,8 @@ public final class DiviziraBench {
                 + " processors, " + Math.round(secondsPerCase * 1000) + " ms of measuring aimed at per case");
         out.println("times per call: median (min) over the measured iterations; ratio = library median / "
                 + "Java deep-copy median");
-        out.println("floor x = median over the rounds of (library - stand-in) / floor, each round's samples");
+        out.println("floor x = median over the rounds of (library - stand-in) / floor; stand-in = (floor through the"
+                + " stand-ins) - floor, of the same round");
 
         long start = System.nanoTime();
         warmUpCopies();
@@ -204,7 +206,7 @@ public final class DiviziraBench {
                     new Timed(() -> DIVizira.initialRsmController(CONTROLLER, cfg), DiviziraBench::deleteQuietly,
                             false),
                     new Timed(() -> DiviziraFloor.write(cfg), null, false),
-                    new Timed(DiviziraFloor::writeStandIn, DiviziraBench::deleteQuietly, false),
+                    new Timed(() -> DiviziraFloor.writeThroughStore(cfg), DiviziraBench::deleteQuietly, false),
                     new Timed(() -> sink = copy(cfg), null, true)));
             initial[i] = floored(sizes[i], w);
 
@@ -222,7 +224,7 @@ public final class DiviziraBench {
                     r = guarded("getConfigData " + what, () -> interleaved(
                             new Timed(() -> sink = DIVizira.getConfigData(CONTROLLER), null, true),
                             new Timed(() -> sink = DiviziraFloor.read(), null, true),
-                            new Timed(() -> DiviziraFloor.readStandIn(CONTROLLER), null, true),
+                            new Timed(() -> sink = DiviziraFloor.readThroughStore(CONTROLLER), null, true),
                             new Timed(() -> sink = copy(back), null, true)));
                 }
                 deleteQuietly();
@@ -255,7 +257,7 @@ public final class DiviziraBench {
             Stats[] s = guarded("getLinks() " + n + " links", () -> interleaved(
                     new Timed(() -> sink = DIVizira.getLinks(), null, true),
                     new Timed(() -> sink = DiviziraFloor.links(), null, true),
-                    new Timed(DiviziraFloor::linksStandIn, null, true),
+                    new Timed(() -> sink = DiviziraFloor.linksThroughStandIn(), null, true),
                     new Timed(() -> sink = copy(first), null, true)));
             rows[i] = floored(n, s);
         }
@@ -421,37 +423,50 @@ public final class DiviziraBench {
         return stats;
     }
 
-    /** One size of a sweep: the library's figures, the deep copy's, the floor's and the stand-in's. */
+    /**
+     * One size of a sweep: the library's figures, the deep copy's, the floor's alone and the
+     * floor's through the stand-ins (the floor with the stand-ins' calls the method makes).
+     */
     static final class Row {
         final int size;
         final Stats lib;
         final Stats copy;
         final Stats floor;
-        final Stats standIn;
+        final Stats through;
 
-        Row(int size, Stats lib, Stats copy, Stats floor, Stats standIn) {
+        Row(int size, Stats lib, Stats copy, Stats floor, Stats through) {
             this.size = size;
             this.lib = lib;
             this.copy = copy;
             this.floor = floor;
-            this.standIn = standIn;
+            this.through = through;
+        }
+
+        /** The stand-ins' share, as taken within the call: median over the rounds of through - floor. */
+        double standIn() {
+            double[] share = new double[through.rounds.length];
+            for (int k = 0; k < share.length; k++) {
+                share[k] = through.rounds[k] - floor.rounds[k];
+            }
+            return median(share);
         }
 
         /**
-         * The median over the rounds of (library - stand-in) / floor, each of one round's
-         * samples: the three shared that round's machine, so a slower stretch of the run
-         * cancels out instead of landing in one of the three medians.
+         * The median over the rounds of (library - stand-in) / floor, the stand-in's share
+         * being through - floor of the same round: 1 + (library - through) / floor. The
+         * samples of one round shared that round's machine, so a slower stretch of the run
+         * cancels out instead of landing in one of the medians.
          */
         double floorRatio() {
             double[] ratios = new double[lib.rounds.length];
             for (int k = 0; k < ratios.length; k++) {
-                ratios[k] = (lib.rounds[k] - standIn.rounds[k]) / floor.rounds[k];
+                ratios[k] = 1 + (lib.rounds[k] - through.rounds[k]) / floor.rounds[k];
             }
             return median(ratios);
         }
     }
 
-    /** The row of a case timed as library, floor, stand-in and copy (null: not measured). */
+    /** The row of a case timed as library, floor, floor through the stand-ins and copy (null: not measured). */
     private static Row floored(int size, Stats[] s) {
         return s == null ? new Row(size, null, null, null, null) : new Row(size, s[0], s[3], s[1], s[2]);
     }
@@ -489,9 +504,9 @@ public final class DiviziraBench {
             }
             String copy = r.copy == null ? "-" : String.format(Locale.ROOT, "%.2f", r.copy.median / 1e3);
             String ratio = r.copy == null ? "-" : String.format(Locale.ROOT, "%.0f", r.lib.median / r.copy.median);
-            boolean floored = r.floor != null && r.standIn != null;
+            boolean floored = r.floor != null && r.through != null;
             String floor = floored ? String.format(Locale.ROOT, "%.1f", r.floor.median / 1e3) : "-";
-            String standIn = floored ? String.format(Locale.ROOT, "%.1f", r.standIn.median / 1e3) : "-";
+            String standIn = floored ? String.format(Locale.ROOT, "%.1f", r.standIn() / 1e3) : "-";
             String floorRatio = floored ? String.format(Locale.ROOT, "%.3f", r.floorRatio()) : "-";
             out.printf(Locale.ROOT, "%8d %6d %12.1f %12.1f %11.3f %10s %7s %11s %11s %7s %8s %8s %8s%n", r.size,
                     r.lib.iterations, r.lib.median / 1e3, r.lib.min / 1e3, r.lib.median / 1e3 / r.size, copy, ratio,

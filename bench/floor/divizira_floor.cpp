@@ -5,10 +5,12 @@
 // checked, composed or kept; the values read go nowhere. Written in plain C style; it is
 // C++ only so that it takes the Java names and the trace texts from the library's headers.
 //
-// The stand-ins' share (the store writes and parses a file, the statistics library parses
-// the fabric) is timed by calling them directly, as the library does: writeStandIn,
-// readStandIn, linksStandIn. The records the floor builds Java objects from are fetched once,
-// untimed, by prepareRead and prepareLinks.
+// Each floor comes twice: alone (write, read, links) and through the platform stand-ins
+// (writeThroughStore, readThroughStore, linksThroughStandIn), which call the store or the
+// statistics library as the library's method does, in the same order. The difference of the
+// two is the stand-ins' share of the call, taken where the library takes it. The records the
+// floor alone builds Java objects from are fetched once, untimed, by prepareRead and
+// prepareLinks.
 #include <jni.h>
 
 #include <cstdarg>
@@ -450,24 +452,38 @@ jobject build_configuration(JNIEnv *env, const controller_config_t *root)
     return configuration;
 }
 
+jobjectArray build_links(JNIEnv *env, const link_kstat_t *links, int count)
+{
+    for (int i = 0; i < count; i++) {
+        const link_kstat_t &l = links[i];
+        const int32_t fields[] = {l.controller_id,  l.local_tci_port,  l.local_link,  l.remote_cnodeid,
+                                  l.remote_tnodeid, l.remote_tci_port, l.remote_link, l.status};
+        floor_text(TRACE_LINK_BEGIN);
+        for (size_t k = 0; k < sizeof fields / sizeof fields[0]; k++) {
+            floor_number(TRACE_LINK_FIELDS[k], 2, fields[k]);
+        }
+        floor_text(TRACE_LINK_END);
+    }
+    jclass cls = env->FindClass(CLASS_LINK_DATA_KSTAT);
+    jobjectArray array = env->NewObjectArray(count, cls, nullptr);
+    env->DeleteLocalRef(cls);
+    for (int i = 0; i < count; i++) {
+        const link_kstat_t &l = links[i];
+        store(env, array, i,
+              new_object(env, CLASS_LINK_DATA_KSTAT, CTOR_LINK_DATA_KSTAT, l.controller_id, l.local_tci_port,
+                         l.local_link, l.remote_cnodeid, l.remote_tnodeid, l.remote_tci_port, l.remote_link,
+                         l.status));
+    }
+    return array;
+}
+
 // What prepareRead and prepareLinks fetched.
 controller_config_t *prepared_tree = nullptr;
 link_kstat_t *prepared_links = nullptr;
 int prepared_nlinks = 0;
 
-} // namespace
-
-extern "C" {
-
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *, void *)
-{
-    std::memset(filler, '.', sizeof filler);
-    filler[LINE_SIZE - 2] = '\n';
-    return JNI_VERSION_1_8;
-}
-
 // initialRsmController's reading of the Java tree, with its log lines.
-JNIEXPORT void JNICALL Java_DiviziraFloor_write(JNIEnv *env, jclass, jobject configuration)
+void walk_configuration(JNIEnv *env, jobject configuration)
 {
     jobject c = get_object(env, configuration, "controller", SIG_OBJECT(CLASS_RSM_CONTROLLER));
     get_int(env, c, "config_protocol_version");
@@ -508,13 +524,30 @@ JNIEXPORT void JNICALL Java_DiviziraFloor_write(JNIEnv *env, jclass, jobject con
     env->DeleteLocalRef(c);
 }
 
-// The store's share of initialRsmController: writing the tree prepareRead fetched.
-JNIEXPORT void JNICALL Java_DiviziraFloor_writeStandIn(JNIEnv *, jclass)
+} // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *, void *)
 {
+    std::memset(filler, '.', sizeof filler);
+    filler[LINE_SIZE - 2] = '\n';
+    return JNI_VERSION_1_8;
+}
+
+JNIEXPORT void JNICALL Java_DiviziraFloor_write(JNIEnv *env, jclass, jobject configuration)
+{
+    walk_configuration(env, configuration);
+}
+
+// The walk, then the store writing the records prepareRead fetched (the same configuration).
+JNIEXPORT void JNICALL Java_DiviziraFloor_writeThroughStore(JNIEnv *env, jclass, jobject configuration)
+{
+    walk_configuration(env, configuration);
     trsm_initial_config(prepared_tree);
 }
 
-// Fetches the stored configuration of the controller for read and writeStandIn; false if none.
+// Fetches the stored configuration of the controller for read and writeThroughStore; false if none.
 JNIEXPORT jboolean JNICALL Java_DiviziraFloor_prepareRead(JNIEnv *, jclass, jint controller)
 {
     if (prepared_tree != nullptr) {
@@ -530,13 +563,16 @@ JNIEXPORT jobject JNICALL Java_DiviziraFloor_read(JNIEnv *env, jclass)
     return build_configuration(env, prepared_tree);
 }
 
-// The store's share of getConfigData: parsing the file into records and releasing them.
-JNIEXPORT void JNICALL Java_DiviziraFloor_readStandIn(JNIEnv *, jclass, jint controller)
+// getConfigData's sequence: the store's records, the Java tree built from them, their release.
+JNIEXPORT jobject JNICALL Java_DiviziraFloor_readThroughStore(JNIEnv *env, jclass, jint controller)
 {
     controller_config_t *root = nullptr;
-    if (trsm_get_config(controller, &root) == 0) {
-        trsm_free_config(root);
+    if (trsm_get_config(controller, &root) != 0) {
+        return nullptr;
     }
+    jobject configuration = build_configuration(env, root);
+    trsm_free_config(root);
+    return configuration;
 }
 
 // Fetches the fabric's links for links(); their number.
@@ -551,36 +587,20 @@ JNIEXPORT jint JNICALL Java_DiviziraFloor_prepareLinks(JNIEnv *, jclass)
 // getLinks(): ten lines a link, then the array of link objects.
 JNIEXPORT jobjectArray JNICALL Java_DiviziraFloor_links(JNIEnv *env, jclass)
 {
-    for (int i = 0; i < prepared_nlinks; i++) {
-        const link_kstat_t &l = prepared_links[i];
-        const int32_t fields[] = {l.controller_id,  l.local_tci_port,  l.local_link,  l.remote_cnodeid,
-                                  l.remote_tnodeid, l.remote_tci_port, l.remote_link, l.status};
-        floor_text(TRACE_LINK_BEGIN);
-        for (size_t k = 0; k < sizeof fields / sizeof fields[0]; k++) {
-            floor_number(TRACE_LINK_FIELDS[k], 2, fields[k]);
-        }
-        floor_text(TRACE_LINK_END);
-    }
-    jclass cls = env->FindClass(CLASS_LINK_DATA_KSTAT);
-    jobjectArray array = env->NewObjectArray(prepared_nlinks, cls, nullptr);
-    env->DeleteLocalRef(cls);
-    for (int i = 0; i < prepared_nlinks; i++) {
-        const link_kstat_t &l = prepared_links[i];
-        store(env, array, i,
-              new_object(env, CLASS_LINK_DATA_KSTAT, CTOR_LINK_DATA_KSTAT, l.controller_id, l.local_tci_port,
-                         l.local_link, l.remote_cnodeid, l.remote_tnodeid, l.remote_tci_port, l.remote_link,
-                         l.status));
-    }
-    return array;
+    return build_links(env, prepared_links, prepared_nlinks);
 }
 
-// The statistics library's share of getLinks(): handing the links over and their release.
-JNIEXPORT void JNICALL Java_DiviziraFloor_linksStandIn(JNIEnv *, jclass)
+// getLinks()' sequence: the statistics library's links, the lines and objects, their release.
+JNIEXPORT jobjectArray JNICALL Java_DiviziraFloor_linksThroughStandIn(JNIEnv *env, jclass)
 {
     link_kstat_t *links = nullptr;
-    if (get_all_route_links(&links) > 0) {
-        std::free(links);
+    int count = get_all_route_links(&links);
+    if (count <= 0) {
+        return nullptr;
     }
+    jobjectArray array = build_links(env, links, count);
+    std::free(links);
+    return array;
 }
 
 } // extern "C"
