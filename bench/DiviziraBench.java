@@ -22,6 +22,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
+import java.util.Random;
 
 /**
  * Measures what one call of DIVizira costs against the size of what it carries, beside the
@@ -53,6 +54,8 @@ public final class DiviziraBench {
     private static final int MAX_MEASURED = 2000;
     /** A batchable sample runs the operation often enough to last about this long. */
     private static final long BATCH_NANOS = 50_000;
+    /** Seed of the order of the operations in each round (fixed, so runs are alike). */
+    private static final long ROUND_ORDER_SEED = 12;
     /** Links of each TCI in the getLinks(-1, 0) sweep. */
     private static final int LINKS_PER_TCI = 250;
 
@@ -387,7 +390,7 @@ public final class DiviziraBench {
     }
 
     /**
-     * Times the operations in alternate rounds, each round one sample of each in turn, so
+     * Times the operations in alternate rounds, each round one sample of each, so
      * that they share whatever the machine does meanwhile: warm-up rounds first, then
      * measured rounds until the time aimed at per operation has passed (at least
      * MIN_MEASURED, at most MAX_MEASURED). A batchable operation runs several times per
@@ -409,8 +412,22 @@ public final class DiviziraBench {
         double[][] samples = new double[ops.length][MAX_MEASURED];
         int n = 0;
         long end = System.nanoTime() + (long) (secondsPerCase * 1e9 * ops.length);
+        // Each round in an order of its own: the Java objects the operations make bring a
+        // collection every so many runs, which a fixed order would land on the same
+        // operation in nearly every round.
+        Random order = new Random(ROUND_ORDER_SEED);
+        int[] turn = new int[ops.length];
+        for (int k = 0; k < ops.length; k++) {
+            turn[k] = k;
+        }
         while (n < MIN_MEASURED || (n < MAX_MEASURED && System.nanoTime() < end)) {
-            for (int k = 0; k < ops.length; k++) {
+            for (int i = ops.length - 1; i > 0; i--) {
+                int j = order.nextInt(i + 1);
+                int t = turn[i];
+                turn[i] = turn[j];
+                turn[j] = t;
+            }
+            for (int k : turn) {
                 samples[k][n] = (double) ops[k].run(batch[k]) / batch[k];
             }
             n++;
