@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "java_names.h"
@@ -93,6 +94,21 @@ jboolean get_boolean(JNIEnv *env, jobject obj, const char *name)
     return env->GetBooleanField(obj, field(env, obj, name, "Z"));
 }
 
+// Reads the int fields in turn, then the boolean ones, as the library's readers do.
+void get_ints(JNIEnv *env, jobject obj, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        get_int(env, obj, name);
+    }
+}
+
+void get_booleans(JNIEnv *env, jobject obj, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        get_boolean(env, obj, name);
+    }
+}
+
 jlong get_long(JNIEnv *env, jobject obj, const char *name)
 {
     return env->GetLongField(obj, field(env, obj, name, "J"));
@@ -117,24 +133,27 @@ jsize array_length(JNIEnv *env, jobject obj, const char *name, const char *sig)
     return n;
 }
 
-void int_region(JNIEnv *env, jobject obj, const char *name, jsize count)
+// A stretch of a primitive array field, fetched and bounded as the library's array readers do.
+template <typename T, typename Array>
+void region(JNIEnv *env, jobject obj, const char *name, const char *sig, jsize count,
+            void (JNIEnv::*get)(Array, jsize, jsize, T *))
 {
-    jint values[64];
-    jobject array = get_object(env, obj, name, "[I");
+    T values[64];
+    jobject array = get_object(env, obj, name, sig);
     env->GetArrayLength(static_cast<jarray>(array));
-    env->GetIntArrayRegion(static_cast<jintArray>(array), 0, count, values);
+    (env->*get)(static_cast<Array>(array), 0, count, values);
     env->ExceptionCheck();
     env->DeleteLocalRef(array);
 }
 
+void int_region(JNIEnv *env, jobject obj, const char *name, jsize count)
+{
+    region(env, obj, name, "[I", count, &JNIEnv::GetIntArrayRegion);
+}
+
 void boolean_region(JNIEnv *env, jobject obj, const char *name, jsize count)
 {
-    jboolean values[64];
-    jobject array = get_object(env, obj, name, "[Z");
-    env->GetArrayLength(static_cast<jarray>(array));
-    env->GetBooleanArrayRegion(static_cast<jbooleanArray>(array), 0, count, values);
-    env->ExceptionCheck();
-    env->DeleteLocalRef(array);
+    region(env, obj, name, "[Z", count, &JNIEnv::GetBooleanArrayRegion);
 }
 
 // The host name: its length first, then the text as modified UTF-8, cut at its first '.'.
@@ -187,9 +206,7 @@ void read_tci(JNIEnv *env, jobject tci, jsize index)
 {
     std::printf(TRACE_TCI, reinterpret_cast<intptr_t>(tci), static_cast<int>(index));
     env->ExceptionCheck();
-    get_int(env, tci, "port");
-    get_int(env, tci, "local_tnode");
-    get_int(env, tci, "local_gnid");
+    get_ints(env, tci, {"port", "local_tnode", "local_gnid"});
     get_boolean(env, tci, "route_map_striping");
     get_int(env, tci, "topology_type");
     int_region(env, tci, "tnode_to_cnode", NTNODES);
@@ -199,9 +216,7 @@ void read_tci(JNIEnv *env, jobject tci, jsize index)
     level(env, tci, "links", SIG_ARRAY(CLASS_LINK_DATA), nlinks, [&](jobject link, jsize) {
         env->ExceptionCheck();
         if (get_boolean(env, link, "present")) {
-            get_int(env, link, "remote_gnid");
-            get_int(env, link, "remote_port");
-            get_int(env, link, "remote_link_num");
+            get_ints(env, link, {"remote_gnid", "remote_port", "remote_link_num"});
         }
     });
 }
@@ -209,9 +224,7 @@ void read_tci(JNIEnv *env, jobject tci, jsize index)
 void read_route(JNIEnv *env, jobject route, jsize)
 {
     env->ExceptionCheck();
-    get_int(env, route, "striping_level");
-    get_int(env, route, "routing_method");
-    get_int(env, route, "nswitches");
+    get_ints(env, route, {"striping_level", "routing_method", "nswitches"});
     int_region(env, route, "switches", NSWITCHES);
     if (get_int(env, route, "route_type") == ROUTE_BY_TCI) {
         get_int(env, route, "tci_id");
@@ -224,9 +237,7 @@ void read_policy(JNIEnv *env, jobject policy, jsize)
 {
     env->ExceptionCheck();
     get_int(env, policy, "cnodeid");
-    get_boolean(env, policy, "tcis_balanced");
-    get_boolean(env, policy, "striping_important");
-    get_boolean(env, policy, "forwarding_allowed");
+    get_booleans(env, policy, {"tcis_balanced", "striping_important", "forwarding_allowed"});
     jsize n = array_length(env, policy, "preferred_routes", SIG_ARRAY(CLASS_ROUTE));
     level(env, policy, "preferred_routes", SIG_ARRAY(CLASS_ROUTE), n,
           [&](jobject route, jsize i) { read_route(env, route, i); });
