@@ -22,16 +22,20 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
+import java.util.Random;
 
 /**
  * Measures what one call of DIVizira costs against the size of what it carries, beside the
  * cost of a plain Java deep copy of the same object tree in the same run:
  * initialRsmController and getConfigData over 10 to 10,000 members (and 4 to 64 TCIs),
- * getLinks() over 100 to 100,000 links (with getRoute() over the same fabric files, which
- * shows the stand-in's share), getLinks(-1, 0) over 4 to 64 TCIs. Each case runs warm-up
- * iterations first, then measured iterations; the median and the minimum are printed, with
- * their growth per step in size, which must stay linear: a step above LINEAR_SLACK times the
- * size factor is marked and listed at the end.
+ * getLinks() over 100 to 100,000 links, getLinks(-1, 0) over 4 to 64 TCIs. The first three
+ * are also timed against their floor (DiviziraFloor: the same JNI calls uncached and the same
+ * log lines, at the least the design lets them cost), alone and through the stand-ins (with
+ * the stand-ins' calls the method makes); the ratio printed is (library - stand-in) / floor,
+ * the stand-in's share being the difference of the two floors. The operations of a case
+ * are timed in alternate rounds, warm-up rounds first; the median and the minimum are
+ * printed, with their growth per step in size, which must stay linear: a step above
+ * LINEAR_SLACK times the size factor is marked and listed at the end.
  *
  * Needs TRSMCONF_DIR (an empty store folder) and ZEZODED_FABRIC (a path the harness writes
  * the generated fabric file to). System properties:
@@ -50,6 +54,8 @@ public final class DiviziraBench {
     private static final int MAX_MEASURED = 2000;
     /** A batchable sample runs the operation often enough to last about this long. */
     private static final long BATCH_NANOS = 50_000;
+    /** Seed of the order of the operations in each round (fixed, so runs are alike). */
+    private static final long ROUND_ORDER_SEED = 12;
     /** Links of each TCI in the getLinks(-1, 0) sweep. */
     private static final int LINKS_PER_TCI = 250;
 
@@ -57,6 +63,7 @@ public final class DiviziraBench {
     private static double secondsPerCase = 0.6;
     private static final List<String> superlinear = new ArrayList<>();
     private static final List<String> unavailable = new ArrayList<>();
+    private static final List<String> floorSummary = new ArrayList<>();
 
     /** Keeps results alive so the JIT cannot drop the work that made them. */
     private static volatile Object sink;
@@ -73,12 +80,22 @@ public final class DiviziraBench {
         final int iterations;
         final double median;
         final double min;
+        /** The samples in the order of the rounds that took them. */
+        final double[] rounds;
 
-        Stats(int iterations, double median, double min) {
+        Stats(int iterations, double median, double min, double[] rounds) {
             this.iterations = iterations;
             this.median = median;
             this.min = min;
+            this.rounds = rounds;
         }
+    }
+
+    static double median(double[] values) {
+        double[] s = values.clone();
+        Arrays.sort(s);
+        int n = s.length;
+        return n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
     }
 
     public static void main(String[] args) throws Exception {
@@ -96,7 +113,8 @@ public final class DiviziraBench {
     private static void run() throws Exception {
         String outPath = System.getProperty("divizira.bench.out");
         if (outPath != null && !outPath.isEmpty()) {
-            out = new PrintStream(new FileOutputStream(outPath), true, "UTF-8");
+            // Appending: reopening the script's standard output must not cut what it wrote before.
+            out = new PrintStream(new FileOutputStream(outPath, true), true, "UTF-8");
         }
         secondsPerCase = Double.parseDouble(System.getProperty("divizira.bench.seconds", "0.6"));
         boolean quick = Boolean.parseBoolean(System.getProperty("divizira.bench.quick", "false"));
@@ -115,6 +133,8 @@ public final class DiviziraBench {
                 + " processors, " + Math.round(secondsPerCase * 1000) + " ms of measuring aimed at per case");
         out.println("times per call: median (min) over the measured iterations; ratio = library median / "
                 + "Java deep-copy median");
+        out.println("floor x = median over the rounds of (library - stand-in) / floor; stand-in = (floor through the"
+                + " stand-ins) - floor, of the same round");
 
         long start = System.nanoTime();
         warmUpCopies();
@@ -129,6 +149,7 @@ public final class DiviziraBench {
         linkSweep(links, fabric);
         tciLinkSweep(tcis, fabric);
         out.printf(Locale.ROOT, "%nwhole run: %.1f s%n", (System.nanoTime() - start) / 1e9);
+        out.println("against the floor at the largest size: " + String.join("; ", floorSummary));
         if (!unavailable.isEmpty()) {
             out.println("NOT MEASURED (the library refused): " + String.join("; ", unavailable));
         }
@@ -172,28 +193,46 @@ public final class DiviziraBench {
         Row[] query = new Row[sizes.length];
         for (int i = 0; i < sizes.length; i++) {
             RsmConfiguration cfg = gen.make(sizes[i]);
+            String what = sizes[i] + " " + unit + "s";
             deleteQuietly();
-            Stats copy = measure(() -> sink = copy(cfg), null, true);
-            initial[i] = new Row(sizes[i], guarded("initialRsmController " + sizes[i] + " " + unit + "s",
-                    () -> measure(() -> DIVizira.initialRsmController(CONTROLLER, cfg),
-                            DiviziraBench::deleteQuietly, false)), copy);
+            // The records of the tree as the store gives them back: what the floor builds
+            // from when reading, and what the store's share of writing writes.
+            boolean prepared = attempt("writing " + what, () -> DIVizira.initialRsmController(CONTROLLER, cfg))
+                    && DiviziraFloor.prepareRead(CONTROLLER);
+            deleteQuietly();
+            if (!prepared) {
+                initial[i] = new Row(sizes[i], null, null, null, null);
+                query[i] = initial[i];
+                continue;
+            }
+            Stats[] w = guarded("initialRsmController " + what, () -> interleaved(
+                    new Timed(() -> DIVizira.initialRsmController(CONTROLLER, cfg), DiviziraBench::deleteQuietly,
+                            false),
+                    new Timed(() -> DiviziraFloor.write(cfg), null, false),
+                    new Timed(() -> DiviziraFloor.writeThroughStore(cfg), DiviziraBench::deleteQuietly, false),
+                    new Timed(() -> sink = copy(cfg), null, true)));
+            initial[i] = floored(sizes[i], w);
 
-            Stats read = null;
-            Stats readCopy = null;
-            if (attempt("writing " + sizes[i] + " " + unit + "s for getConfigData",
+            Stats[] r = null;
+            if (attempt("writing " + what + " for getConfigData",
                     () -> DIVizira.initialRsmController(CONTROLLER, cfg))) {
-                String what = "getConfigData " + sizes[i] + " " + unit + "s";
-                RsmConfiguration back = read(what);
+                RsmConfiguration back = read("getConfigData " + what);
                 if (back != null) {
                     check(back.controller.members.length == cfg.controller.members.length
                             && back.controller.routing.tcis.length == cfg.controller.routing.tcis.length,
                             "getConfigData gave back another tree than was written");
-                    readCopy = measure(() -> sink = copy(back), null, true);
-                    read = guarded(what, () -> measure(() -> sink = DIVizira.getConfigData(CONTROLLER), null, true));
+                    RsmConfiguration floorBack = DiviziraFloor.read();
+                    check(floorBack.controller.members.length == cfg.controller.members.length,
+                            "the floor built another tree than was written");
+                    r = guarded("getConfigData " + what, () -> interleaved(
+                            new Timed(() -> sink = DIVizira.getConfigData(CONTROLLER), null, true),
+                            new Timed(() -> sink = DiviziraFloor.read(), null, true),
+                            new Timed(() -> sink = DiviziraFloor.readThroughStore(CONTROLLER), null, true),
+                            new Timed(() -> sink = copy(back), null, true)));
                 }
                 deleteQuietly();
             }
-            query[i] = new Row(sizes[i], read, readCopy);
+            query[i] = floored(sizes[i], r);
         }
         print("initialRsmController over " + axis + " (then deleteRsmController, untimed)", unit, initial);
         print("getConfigData over " + axis, unit, query);
@@ -202,46 +241,30 @@ public final class DiviziraBench {
     /** getLinks() over fabrics of the given numbers of links, beside a deep copy of the result. */
     private static void linkSweep(int[] sizes, String fabric) throws Exception {
         Row[] rows = new Row[sizes.length];
-        Row[] readOnly = new Row[sizes.length];
         for (int i = 0; i < sizes.length; i++) {
             int n = sizes[i];
+            rows[i] = new Row(n, null, null, null, null);
             try {
                 FabricFile.write(fabric, n, FabricFile.VIAS);
             } catch (IOException e) {
                 unavailable.add("fabric file of " + n + " links: " + e.getMessage());
-                rows[i] = new Row(n, null, null);
-                readOnly[i] = rows[i];
                 continue;
             }
             LinkData_kstat[] first = allLinks();
-            if (first == null || first.length != n) {
+            if (first == null || first.length != n || DiviziraFloor.prepareLinks() != n) {
                 unavailable.add("getLinks() over " + n + " links gave "
                         + (first == null ? "null or an exception" : first.length + " links"));
-                rows[i] = new Row(n, null, null);
-                readOnly[i] = rows[i];
                 continue;
             }
-            Stats copy = measure(() -> sink = copy(first), null, true);
-            rows[i] = new Row(n, guarded("getLinks() " + n + " links",
-                    () -> measure(() -> sink = DIVizira.getLinks(), null, true)), copy);
-            // One route toward one host over the same fabric: the library builds almost
-            // nothing, so this is the stand-in's own share of a call.
-            readOnly[i] = new Row(n, guarded("getRoute over " + n + " links", () -> {
-                check(DIVizira.getRoute(FabricFile.FIRST_HOST, 0) != null, "no route toward " + FabricFile.FIRST_HOST);
-                return measure(() -> sink = DIVizira.getRoute(FabricFile.FIRST_HOST, 0), null, true);
-            }), null);
+            check(DiviziraFloor.links().length == n, "the floor built another number of links");
+            Stats[] s = guarded("getLinks() " + n + " links", () -> interleaved(
+                    new Timed(() -> sink = DIVizira.getLinks(), null, true),
+                    new Timed(() -> sink = DiviziraFloor.links(), null, true),
+                    new Timed(() -> sink = DiviziraFloor.linksThroughStandIn(), null, true),
+                    new Timed(() -> sink = copy(first), null, true)));
+            rows[i] = floored(n, s);
         }
         print("getLinks() over links (4 TCIs)", "link", rows);
-        print("getRoute() toward one host over the same fabric files: the stand-in's own share", "link",
-                readOnly);
-        Row[] own = new Row[sizes.length];
-        for (int i = 0; i < sizes.length; i++) {
-            Stats a = rows[i].lib;
-            Stats b = readOnly[i].lib;
-            own[i] = new Row(sizes[i], a == null || b == null ? null
-                    : new Stats(a.iterations, a.median - b.median, a.min - b.min), rows[i].copy);
-        }
-        print("getLinks() less the stand-in's share (differences of the two tables above)", "link", own);
     }
 
     /**
@@ -252,7 +275,7 @@ public final class DiviziraBench {
         Row[] rows = new Row[tcis.length];
         for (int i = 0; i < tcis.length; i++) {
             int n = tcis[i] * LINKS_PER_TCI;
-            rows[i] = new Row(n, null, null);
+            rows[i] = new Row(n, null, null, null, null);
             try {
                 FabricFile.write(fabric, n, tcis[i]);
             } catch (IOException e) {
@@ -267,7 +290,7 @@ public final class DiviziraBench {
             }
             Stats copy = measure(() -> sink = copy(first), null, true);
             rows[i] = new Row(n, guarded("getLinks(-1, 0) " + tcis[i] + " TCIs",
-                    () -> measure(() -> sink = DIVizira.getLinks(-1, 0), null, true)), copy);
+                    () -> measure(() -> sink = DIVizira.getLinks(-1, 0), null, true)), copy, null, null);
         }
         print("getLinks(-1, 0) over " + tcis[0] + " to " + tcis[tcis.length - 1] + " TCIs of " + LINKS_PER_TCI
                 + " links each (1 + TCIs calls into the stand-in)", "link", rows);
@@ -281,12 +304,12 @@ public final class DiviziraBench {
         }
     }
 
-    interface Measurement {
-        Stats get() throws Exception;
+    interface Measurement<T> {
+        T get() throws Exception;
     }
 
     /** Runs a measurement; a library failure is recorded and the case left out. */
-    private static Stats guarded(String what, Measurement m) {
+    private static <T> T guarded(String what, Measurement<T> m) {
         try {
             return m.get();
         } catch (Exception e) {
@@ -300,7 +323,7 @@ public final class DiviziraBench {
     private static boolean attempt(String what, Op op) {
         return guarded(what, () -> {
             op.run();
-            return new Stats(0, 0, 0);
+            return new Stats(0, 0, 0, new double[0]);
         }) != null;
     }
 
@@ -335,59 +358,142 @@ public final class DiviziraBench {
         }
     }
 
-    /**
-     * Warm-up, then measured samples until the time aimed at has passed (at least
-     * MIN_MEASURED, at most MAX_MEASURED). A batchable operation runs several times per
-     * sample when one run is too short to time well; {@code after} runs untimed after each run.
-     */
-    private static Stats measure(Op op, Op after, boolean batchable) throws Exception {
-        long warmEnd = System.nanoTime() + (long) (secondsPerCase * 0.4e9);
-        long single = Long.MAX_VALUE;
-        for (int i = 0; i < MIN_WARMUP || (System.nanoTime() < warmEnd && i < MAX_MEASURED); i++) {
-            long t0 = System.nanoTime();
-            op.run();
-            single = Math.min(single, System.nanoTime() - t0);
-            if (after != null) {
-                after.run();
-            }
+    /** An operation of a case; {@code after} runs untimed after each run of it. */
+    static final class Timed {
+        final Op op;
+        final Op after;
+        final boolean batchable;
+
+        Timed(Op op, Op after, boolean batchable) {
+            this.op = op;
+            this.after = after;
+            this.batchable = batchable;
         }
-        int batch = batchable ? (int) Math.max(1, Math.min(10_000, BATCH_NANOS / Math.max(1, single))) : 1;
-        double[] samples = new double[MAX_MEASURED];
-        int n = 0;
-        long end = System.nanoTime() + (long) (secondsPerCase * 1e9);
-        while (n < MIN_MEASURED || (n < MAX_MEASURED && System.nanoTime() < end)) {
+
+        /** Runs the operation n times; the time of the runs alone, in nanoseconds. */
+        long run(int n) throws Exception {
             long t0 = System.nanoTime();
-            for (int k = 0; k < batch; k++) {
+            for (int k = 0; k < n; k++) {
                 op.run();
             }
-            samples[n++] = (double) (System.nanoTime() - t0) / batch;
+            long t = System.nanoTime() - t0;
             if (after != null) {
                 after.run();
             }
+            return t;
         }
-        double[] s = Arrays.copyOf(samples, n);
-        Arrays.sort(s);
-        double median = n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-        return new Stats(n, median, s[0]);
     }
 
-    /** One size of a sweep: the library's figures and those of the deep copy. */
+    /** One operation measured alone. */
+    private static Stats measure(Op op, Op after, boolean batchable) throws Exception {
+        return interleaved(new Timed(op, after, batchable))[0];
+    }
+
+    /**
+     * Times the operations in alternate rounds, each round one sample of each, so
+     * that they share whatever the machine does meanwhile: warm-up rounds first, then
+     * measured rounds until the time aimed at per operation has passed (at least
+     * MIN_MEASURED, at most MAX_MEASURED). A batchable operation runs several times per
+     * sample when one run is too short to time well.
+     */
+    private static Stats[] interleaved(Timed... ops) throws Exception {
+        long warmEnd = System.nanoTime() + (long) (secondsPerCase * 0.4e9 * ops.length);
+        long[] single = new long[ops.length];
+        Arrays.fill(single, Long.MAX_VALUE);
+        for (int i = 0; i < MIN_WARMUP || (System.nanoTime() < warmEnd && i < MAX_MEASURED); i++) {
+            for (int k = 0; k < ops.length; k++) {
+                single[k] = Math.min(single[k], ops[k].run(1));
+            }
+        }
+        int[] batch = new int[ops.length];
+        for (int k = 0; k < ops.length; k++) {
+            batch[k] = ops[k].batchable ? (int) Math.max(1, Math.min(10_000, BATCH_NANOS / Math.max(1, single[k]))) : 1;
+        }
+        double[][] samples = new double[ops.length][MAX_MEASURED];
+        int n = 0;
+        long end = System.nanoTime() + (long) (secondsPerCase * 1e9 * ops.length);
+        // Each round in an order of its own: the Java objects the operations make bring a
+        // collection every so many runs, which a fixed order would land on the same
+        // operation in nearly every round.
+        Random order = new Random(ROUND_ORDER_SEED);
+        int[] turn = new int[ops.length];
+        for (int k = 0; k < ops.length; k++) {
+            turn[k] = k;
+        }
+        while (n < MIN_MEASURED || (n < MAX_MEASURED && System.nanoTime() < end)) {
+            for (int i = ops.length - 1; i > 0; i--) {
+                int j = order.nextInt(i + 1);
+                int t = turn[i];
+                turn[i] = turn[j];
+                turn[j] = t;
+            }
+            for (int k : turn) {
+                samples[k][n] = (double) ops[k].run(batch[k]) / batch[k];
+            }
+            n++;
+        }
+        Stats[] stats = new Stats[ops.length];
+        for (int k = 0; k < ops.length; k++) {
+            double[] s = Arrays.copyOf(samples[k], n);
+            stats[k] = new Stats(n, median(s), Arrays.stream(s).min().getAsDouble(), s);
+        }
+        return stats;
+    }
+
+    /**
+     * One size of a sweep: the library's figures, the deep copy's, the floor's alone and the
+     * floor's through the stand-ins (the floor with the stand-ins' calls the method makes).
+     */
     static final class Row {
         final int size;
         final Stats lib;
         final Stats copy;
+        final Stats floor;
+        final Stats through;
 
-        Row(int size, Stats lib, Stats copy) {
+        Row(int size, Stats lib, Stats copy, Stats floor, Stats through) {
             this.size = size;
             this.lib = lib;
             this.copy = copy;
+            this.floor = floor;
+            this.through = through;
         }
+
+        /** The stand-ins' share, as taken within the call: median over the rounds of through - floor. */
+        double standIn() {
+            double[] share = new double[through.rounds.length];
+            for (int k = 0; k < share.length; k++) {
+                share[k] = through.rounds[k] - floor.rounds[k];
+            }
+            return median(share);
+        }
+
+        /**
+         * The median over the rounds of (library - stand-in) / floor, the stand-in's share
+         * being through - floor of the same round: 1 + (library - through) / floor. The
+         * samples of one round shared that round's machine, so a slower stretch of the run
+         * cancels out instead of landing in one of the medians.
+         */
+        double floorRatio() {
+            double[] ratios = new double[lib.rounds.length];
+            for (int k = 0; k < ratios.length; k++) {
+                ratios[k] = 1 + (lib.rounds[k] - through.rounds[k]) / floor.rounds[k];
+            }
+            return median(ratios);
+        }
+    }
+
+    /** The row of a case timed as library, floor, floor through the stand-ins and copy (null: not measured). */
+    private static Row floored(int size, Stats[] s) {
+        return s == null ? new Row(size, null, null, null, null) : new Row(size, s[0], s[3], s[1], s[2]);
     }
 
     private static void print(String title, String unit, Row[] rows) {
         out.printf(Locale.ROOT, "%n%s%n", title);
-        out.printf(Locale.ROOT, "%8s %6s %12s %12s %11s %10s %7s %8s %8s %8s%n", unit + "s", "iters", "median us",
-                "min us", "us/" + unit, "copy us", "ratio", "growth", "min gr.", "copy gr.");
+        out.printf(Locale.ROOT, "%8s %6s %12s %12s %11s %10s %7s %11s %11s %7s %8s %8s %8s%n", unit + "s", "iters",
+                "median us", "min us", "us/" + unit, "copy us", "ratio", "floor us", "stand-in us", "floor x",
+                "growth", "min gr.", "copy gr.");
+        Row largest = null;
         for (int i = 0; i < rows.length; i++) {
             Row r = rows[i];
             if (r.lib == null) {
@@ -415,9 +521,20 @@ public final class DiviziraBench {
             }
             String copy = r.copy == null ? "-" : String.format(Locale.ROOT, "%.2f", r.copy.median / 1e3);
             String ratio = r.copy == null ? "-" : String.format(Locale.ROOT, "%.0f", r.lib.median / r.copy.median);
-            out.printf(Locale.ROOT, "%8d %6d %12.1f %12.1f %11.3f %10s %7s %8s %8s %8s%n", r.size, r.lib.iterations,
-                    r.lib.median / 1e3, r.lib.min / 1e3, r.lib.median / 1e3 / r.size, copy, ratio, growth, minGrowth,
-                    copyGrowth);
+            boolean floored = r.floor != null && r.through != null;
+            String floor = floored ? String.format(Locale.ROOT, "%.1f", r.floor.median / 1e3) : "-";
+            String standIn = floored ? String.format(Locale.ROOT, "%.1f", r.standIn() / 1e3) : "-";
+            String floorRatio = floored ? String.format(Locale.ROOT, "%.3f", r.floorRatio()) : "-";
+            out.printf(Locale.ROOT, "%8d %6d %12.1f %12.1f %11.3f %10s %7s %11s %11s %7s %8s %8s %8s%n", r.size,
+                    r.lib.iterations, r.lib.median / 1e3, r.lib.min / 1e3, r.lib.median / 1e3 / r.size, copy, ratio,
+                    floor, standIn, floorRatio, growth, minGrowth, copyGrowth);
+            if (floored) {
+                largest = r;
+            }
+        }
+        if (largest != null) {
+            floorSummary.add(String.format(Locale.ROOT, "%s at %d: x%.3f", title.replaceAll(" over .*", ""),
+                    largest.size, largest.floorRatio()));
         }
     }
 

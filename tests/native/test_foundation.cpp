@@ -1,9 +1,11 @@
 // The library's foundation: log lines, the string helpers, the error convention and the
 // two simplest native methods, called as the VM calls them.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,97 @@ TEST_F(Foundation, LongestMessageMakesALineOf281Characters)
     Output o = capture([&] { log_message(message.c_str()); });
     EXPECT_EQ(o.err.size(), 281u);
     EXPECT_TRUE(IsLogLine(o.err, message));
+}
+
+// A line longer than the line buffer is cut at 511 characters; its time text is the clock's
+// local time at the call, in ctime's layout.
+TEST_F(Foundation, LongerLineIsCutAt511CharactersAfterTheCallsTimeText)
+{
+    std::string message(600, 'y');
+    time_t before = time(nullptr);
+    Output o = capture([&] { log_message(message.c_str()); });
+    time_t after = time(nullptr);
+    ASSERT_EQ(o.err.size(), 511u);
+    EXPECT_TRUE(IsLogLine(o.err, message.substr(0, 511 - 26)));
+    char at_before[32], at_after[32];
+    ASSERT_NE(ctime_r(&before, at_before), nullptr);
+    ASSERT_NE(ctime_r(&after, at_after), nullptr);
+    std::string stamp = o.err.substr(0, 24);
+    EXPECT_TRUE(stamp == std::string(at_before, 24) || stamp == std::string(at_after, 24)) << stamp;
+}
+
+// The time text is formatted by hand: it must match asctime for every weekday, month and
+// day (padded with a blank below 10), and refuse what has no 24-character form.
+TEST_F(Foundation, TimeTextMatchesAsctime)
+{
+    std::vector<time_t> instants = {0, 86399, 951782400 /* 2000-02-29 */, 4102444799 /* 2099-12-31 23:59:59 */};
+    for (time_t t = 1767225600; t < 1767225600 + 3 * 366 * 86400; t += 86400 + 3601) {  // from 2026-01-01
+        instants.push_back(t);
+    }
+    for (time_t t : instants) {
+        struct tm utc;
+        ASSERT_NE(gmtime_r(&t, &utc), nullptr);
+        char expected[32], got[TIME_TEXT_SIZE];
+        ASSERT_NE(asctime_r(&utc, expected), nullptr);
+        ASSERT_TRUE(format_time_text(&utc, got)) << t;
+        EXPECT_EQ(std::string(got, TIME_TEXT_SIZE), std::string(expected, 24)) << t;
+    }
+    struct tm leap_second = {};
+    leap_second.tm_sec = 60;
+    leap_second.tm_mday = 31;
+    leap_second.tm_mon = 11;
+    leap_second.tm_year = 2016 - 1900;
+    leap_second.tm_wday = 6;
+    char expected[32], got[TIME_TEXT_SIZE];
+    ASSERT_NE(asctime_r(&leap_second, expected), nullptr);
+    ASSERT_TRUE(format_time_text(&leap_second, got));
+    EXPECT_EQ(std::string(got, TIME_TEXT_SIZE), std::string(expected, 24));
+
+    struct Refused {
+        const char *what;
+        int year, mon, wday;
+    } refused[] = {{"year 999", 999, 0, 0}, {"year 10000", 10000, 0, 0}, {"month 12", 2026, 12, 0},
+                   {"weekday 7", 2026, 0, 7}};
+    for (const Refused &r : refused) {
+        struct tm t = leap_second;
+        t.tm_year = r.year - 1900;
+        t.tm_mon = r.mon;
+        t.tm_wday = r.wday;
+        EXPECT_FALSE(format_time_text(&t, got)) << r.what;
+    }
+}
+
+// The library's integer lines are composed without printf: the same text as snprintf
+// gives, cut the same way, for every value the field types can hold.
+TEST_F(Foundation, ComposeIntMatchesSnprintf)
+{
+    struct Format {
+        const char *text;
+        bool wide;  // "%lld": any long long; "%d": any int
+    } formats[] = {{"get NetMember Object Array %d \n", false}, {"\tstatus         = %d\n", false},
+                   {"%d", false}, {"divizira: get_uint64_t value = %lld\n", true}, {"no conversion\n", true}};
+    const long long values[] = {0, 7, -1, INT_MAX, INT_MIN, 1099511627776, LLONG_MAX, LLONG_MIN};
+    const size_t sizes[] = {256, 40, 29, 5, 1};
+    for (const Format &f : formats) {
+        for (long long value : values) {
+            if (!f.wide && (value < INT_MIN || value > INT_MAX)) {
+                continue;
+            }
+            for (size_t size : sizes) {
+                char expected[256], got[256];
+                if (std::strchr(f.text, '%') == nullptr) {
+                    std::snprintf(expected, size, "%s", f.text);
+                } else if (f.wide) {
+                    std::snprintf(expected, size, f.text, value);
+                } else {
+                    std::snprintf(expected, size, f.text, static_cast<int>(value));
+                }
+                std::memset(got, '#', sizeof got);
+                EXPECT_EQ(compose_int(got, size, f.text, value), std::strlen(expected));
+                EXPECT_STREQ(got, expected) << f.text << " " << value << " " << size;
+            }
+        }
+    }
 }
 
 TEST_F(Foundation, TrimPeriodCutsAtTheFirstPeriod)

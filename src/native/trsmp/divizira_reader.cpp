@@ -4,8 +4,6 @@
 // fixed number of references whatever the configuration's size.
 #include "divizira_reader.h"
 
-#include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "jni_utils.h"
 #include "messages.h"
 #include "msg_utils.h"
+#include "trace_texts.h"
 
 namespace {
 
@@ -23,9 +22,6 @@ constexpr char MSG_ROOT_HOSTNAME_LENGTH[] = "divizira: ERROR determining hostnam
 constexpr char MSG_MEMBER_HOSTNAME_LENGTH[] = "divizira: ERROR determining hostname string length\n";
 constexpr char MSG_HOSTNAME_TOO_LONG[] = "divizira: hostname too long, given = %d max = %d\n";
 constexpr char MSG_ARRAY_CHANGED[] = "divizira: array [%s] changed while read\n";
-// The element reference is printed as a pointer-sized integer (a %d of a 64-bit
-// reference would be undefined).
-constexpr char TCI_TRACE[] = "$$$$$$$$$$ tci_object %" PRIdPTR " i = %d \n";
 
 constexpr char FIELD_CONTROLLER[] = "controller";
 constexpr char FIELD_HOSTNAME[] = "hostname";
@@ -59,15 +55,18 @@ int out_of_memory()
     return -1;
 }
 
-// The member trace lines have a buffer of their own, so the module buffer keeps the
-// text a failing command will raise.
-__attribute__((format(printf, 1, 2))) void member_trace(const char *format, ...)
+// The member trace lines, ten a member, leave the module buffer alone, so that it keeps
+// the text a failing command will raise. A fixed line goes to the log as it stands; one
+// with a number ("%d") is composed in a buffer of its own.
+void member_trace(const char *text)
+{
+    log_message(text);
+}
+
+void member_trace(const char *format, int value)
 {
     char line[MSG_STRING_SIZE];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(line, sizeof line, format, ap);
-    va_end(ap);
+    compose_int(line, sizeof line, format, value);
     log_message(line);
 }
 
@@ -228,8 +227,8 @@ int read_route(JNIEnv *env, jobject route, preferred_route_config_t *r)
 
 int read_member(JNIEnv *env, jobject member, int index, member_config_t *m)
 {
-    member_trace("finish ExceptionCheck \n");
-    member_trace("get cnodeid \n");
+    member_trace(TRACE_FINISH_EXCEPTION_CHECK);
+    member_trace(TRACE_GET_CNODEID);
     if (get_uchar(env, member, "cnodeid", &m->cnodeid) != 0 ||
         get_uint64_t(env, member, "fmnodeid", &m->fmnodeid) != 0) {
         return -1;
@@ -238,36 +237,36 @@ int read_member(JNIEnv *env, jobject member, int index, member_config_t *m)
     if (units < 0) {
         return -1;
     }
-    member_trace("get hostname \n");
+    member_trace(TRACE_GET_HOSTNAME);
     if (copy_hostname(env, member, units, m->hostname, MEMBER_HOSTNAME_SIZE) != 0) {
         return -1;
     }
-    member_trace("get export_ncslices slice \n");
+    member_trace(TRACE_GET_EXPORTED);
     if (get_ncslice_array(env, member, FIELD_EXPORTED_NCSLICES, m->exported_ncslices) != 0) {
         return -1;
     }
-    member_trace("do ExceptionCheck %d \n", index);
+    member_trace(TRACE_DO_EXCEPTION_CHECK, index);
     if (env->ExceptionCheck()) {
         env->ExceptionDescribe();
         return -1;
     }
-    member_trace("get import_ncslices slice \n");
+    member_trace(TRACE_GET_IMPORTED);
     if (get_ncslice_array(env, member, FIELD_IMPORTED_NCSLICES, m->imported_ncslices) != 0) {
         return -1;
     }
-    member_trace("get comm_ncslice \n");
+    member_trace(TRACE_GET_COMM_NCSLICE);
     if (get_uchar(env, member, "comm_ncslice", &m->comm_ncslice) != 0) {
         return -1;
     }
-    member_trace("get comm_offset\n");
+    member_trace(TRACE_GET_COMM_OFFSET);
     if (get_uint64_t(env, member, "comm_offset", &m->comm_offset) != 0) {
         return -1;
     }
-    member_trace("get local_offset\n");
+    member_trace(TRACE_GET_LOCAL_OFFSET);
     if (get_uint64_t(env, member, "local_offset", &m->local_offset) != 0) {
         return -1;
     }
-    member_trace("got local_offset\n");
+    member_trace(TRACE_GOT_LOCAL_OFFSET);
     return 0;
 }
 
@@ -287,7 +286,7 @@ int read_level(JNIEnv *env, jobject parent, const char *name, const char *sig, i
     for (int i = 0; i < count; i++) {
         LocalRef<jobject> element(env, env->GetObjectArrayElement(array.get(), i));
         if (trace_tci) {
-            std::printf(TCI_TRACE, reinterpret_cast<intptr_t>(element.get()), i);
+            std::printf(TRACE_TCI, reinterpret_cast<intptr_t>(element.get()), i);
         }
         if (env->ExceptionCheck()) {
             return -1;
@@ -403,19 +402,19 @@ int get_member_info(JNIEnv *env, jobject controller, int count, member_config_t 
     if (allocate_level(count, slot) != 0) {
         return -1;
     }
-    member_trace("get NetMember Object Array \n");
+    member_trace(TRACE_MEMBER_ARRAY);
     LocalRef<jobjectArray> array(env);
     if (level_array(env, controller, FIELD_MEMBERS, SIG_MEMBERS, count, array) != 0) {
         return -1;
     }
-    member_trace("get NetMember Object Array %d \n", count);
+    member_trace(TRACE_MEMBER_ARRAY_COUNT, count);
     for (int i = 0; i < count; i++) {
         LocalRef<jobject> member(env, env->GetObjectArrayElement(array.get(), i));
         if (read_member(env, member.get(), i, (*slot)[i]) != 0) {
             return -1;
         }
     }
-    member_trace(" got_member info ok \n");
+    member_trace(TRACE_MEMBERS_DONE);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "divizira_kstat.h"
 #include "divizira_status.h"
 #include "msg_utils.h"
+#include "trace_texts.h"
 #include "zezoded.h"
 
 namespace {
@@ -39,9 +40,11 @@ private:
     T *ptr_ = nullptr;
 };
 
+// Each format holds one "%d"; compose_int makes the same text as compose at a fraction of
+// its cost, which counts at ten lines a link.
 void log_field(const char *format, int32_t value)
 {
-    compose(format, value);
+    compose_int(msg_string, sizeof msg_string, format, value);
     log_buffer();
 }
 
@@ -60,16 +63,15 @@ bool read_host_name(JNIEnv *env, jstring hostname, char *host)
 
 void debug_link(const link_kstat_t *link)
 {
-    log_message("DEBUG: link\n");
-    log_field("Link:\tcont = %d\n", link->controller_id);
-    log_field("\tlocal tci port = %d\n", link->local_tci_port);
-    log_field("\tlocal link     = %d\n", link->local_link);
-    log_field("\tremot cnode ID = %d\n", link->remote_cnodeid);
-    log_field("\tremot tnode ID = %d\n", link->remote_tnodeid);
-    log_field("\tremot tci port = %d\n", link->remote_tci_port);
-    log_field("\tremot link     = %d\n", link->remote_link);
-    log_field("\tstatus         = %d\n", link->status);
-    log_message("DEBUG: link ... done\n");
+    const int32_t fields[] = {link->controller_id,  link->local_tci_port,  link->local_link,  link->remote_cnodeid,
+                              link->remote_tnodeid, link->remote_tci_port, link->remote_link, link->status};
+    static_assert(sizeof fields / sizeof fields[0] == sizeof TRACE_LINK_FIELDS / sizeof TRACE_LINK_FIELDS[0],
+                  "one line a field");
+    log_message(TRACE_LINK_BEGIN);
+    for (size_t i = 0; i < sizeof fields / sizeof fields[0]; i++) {
+        log_field(TRACE_LINK_FIELDS[i], fields[i]);
+    }
+    log_message(TRACE_LINK_END);
 }
 
 int copy_links(int *acc_count, link_kstat_t **acc, int count, link_kstat_t *received)

@@ -7,6 +7,7 @@
 #include "java_names.h"
 #include "messages.h"
 #include "msg_utils.h"
+#include "trace_texts.h"
 
 namespace {
 
@@ -54,7 +55,6 @@ constexpr char MSG_NO_INT_VALUE[] = "divizira: Could not get int value [%s]\n";
 constexpr char MSG_NEGATIVE_UINT16[] = "divizira: negative value in get_uint16_t for field %s\n";
 constexpr char MSG_NEGATIVE_UINT32[] = "divizira: negative value in get_uint32_t for field %s\n";
 constexpr char MSG_NEGATIVE_UINT64[] = "divizira: negative value in get_uint64_t for field %s\n";
-constexpr char MSG_UINT64_TRACE[] = "divizira: get_uint64_t value = %lld\n";
 constexpr char MSG_UCHAR_RANGE[] = "divizira: Value out of vaild range for uchar [%s]\n";
 constexpr char MSG_ENUM_RANGE[] = "divizira: Value out of vaild range for enum [%s]\n";
 constexpr char MSG_NO_ARRAY_OBJECT[] = "divizira: Could not get array object [%s]\n";
@@ -248,7 +248,9 @@ int get_uint64_t(JNIEnv *env, jobject obj, const char *name, uint64_t *dest)
     if (get_long(env, obj, name, &value) != 0) {
         return -1;
     }
-    compose_and_log(MSG_UINT64_TRACE, static_cast<long long>(value));
+    // Logged for every value read, three times a member: composed without printf.
+    compose_int(msg_string, sizeof msg_string, TRACE_UINT64, static_cast<long long>(value));
+    log_message(msg_string);
     if (value < 0) {
         compose_and_log(MSG_NEGATIVE_UINT64, name);
         return -1;

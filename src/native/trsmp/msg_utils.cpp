@@ -2,54 +2,133 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <unistd.h>
 
 namespace {
 
 constexpr size_t LINE_SIZE = 512;
+constexpr char SEPARATOR[] = ": ";
+constexpr char WEEKDAYS[] = "SunMonTueWedThuFriSat";
+constexpr char MONTHS[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
-// Cuts text at its first newline (ctime ends its text with one).
-void trim_return(char *text)
+char *put_two_digits(char *p, int value, char lead_zero)
 {
-    char *nl = std::strchr(text, '\n');
-    if (nl != nullptr) {
-        *nl = '\0';
+    p[0] = value < 10 ? lead_zero : static_cast<char>('0' + value / 10);
+    p[1] = static_cast<char>('0' + value % 10);
+    return p + 2;
+}
+
+// Copies at most room characters of text to p; returns the end of the copy.
+char *put_text(char *p, const char *text, size_t room)
+{
+    size_t n = strnlen(text, room);
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
+// Writes value in decimal, as "%lld" does, ending at end; returns where the text starts.
+char *put_decimal_before(char *end, long long value)
+{
+    // The magnitude in unsigned arithmetic, so that LLONG_MIN has one too.
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    char *p = end;
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        *--p = '-';
     }
+    return p;
 }
 
 } // namespace
 
+bool format_time_text(const struct tm *t, char *out)
+{
+    if (t->tm_wday < 0 || t->tm_wday > 6 || t->tm_mon < 0 || t->tm_mon > 11 || t->tm_mday < 1 || t->tm_mday > 31 ||
+        t->tm_hour < 0 || t->tm_hour > 23 || t->tm_min < 0 || t->tm_min > 59 || t->tm_sec < 0 || t->tm_sec > 60 ||
+        t->tm_year < 1000 - 1900 || t->tm_year > 9999 - 1900) {
+        return false;
+    }
+    char *p = out;
+    std::memcpy(p, WEEKDAYS + 3 * t->tm_wday, 3);
+    p[3] = ' ';
+    std::memcpy(p + 4, MONTHS + 3 * t->tm_mon, 3);
+    p[7] = ' ';
+    p = put_two_digits(p + 8, t->tm_mday, ' ');
+    *p++ = ' ';
+    p = put_two_digits(p, t->tm_hour, '0');
+    *p++ = ':';
+    p = put_two_digits(p, t->tm_min, '0');
+    *p++ = ':';
+    p = put_two_digits(p, t->tm_sec, '0');
+    *p++ = ' ';
+    int year = t->tm_year + 1900;
+    p = put_two_digits(p, year / 100, '0');
+    put_two_digits(p, year % 100, '0');
+    return true;
+}
+
+size_t compose_int(char *out, size_t size, const char *format, long long value)
+{
+    char *p = out;
+    char *const last = out + size - 1;  // room for the NUL
+    const char *percent = std::strchr(format, '%');
+    if (percent == nullptr) {
+        p = put_text(p, format, size - 1);
+    } else {
+        p = put_text(p, format, std::min(static_cast<size_t>(percent - format), size - 1));
+        const char *rest = percent + 1;
+        while (*rest == 'l') {
+            rest++;
+        }
+        if (*rest == 'd') {
+            rest++;
+        }
+        char digits[24];  // 19 digits, a sign
+        char *end = digits + sizeof digits;
+        char *start = put_decimal_before(end, value);
+        size_t n = std::min(static_cast<size_t>(end - start), static_cast<size_t>(last - p));
+        std::memcpy(p, start, n);
+        p += n;
+        p = put_text(p, rest, static_cast<size_t>(last - p));
+    }
+    *p = '\0';
+    return static_cast<size_t>(p - out);
+}
+
 void log_message(const char *text)
 {
-    time_t now = time(nullptr);
-    char stamp[32] = "";
-    if (ctime_r(&now, stamp) == nullptr) {
-        stamp[0] = '\0';
-    }
-    trim_return(stamp);
-
+    // The line is assembled by copies alone: printf-style formatting costs as much as
+    // the write itself. A clock that cannot be read as local time leaves the line
+    // without its time text.
     char line[LINE_SIZE];
-    int n = std::snprintf(line, sizeof line, "%s: %s", stamp, text);
-    if (n < 0) {
-        return;
+    char *p = line;
+    time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local) != nullptr && format_time_text(&local, p)) {
+        p += TIME_TEXT_SIZE;
     }
-    size_t len = std::min(static_cast<size_t>(n), sizeof line - 1);
+    std::memcpy(p, SEPARATOR, sizeof SEPARATOR - 1);
+    p += sizeof SEPARATOR - 1;
+    p = put_text(p, text, static_cast<size_t>(line + LINE_SIZE - 1 - p));
 
     // One write per line so that lines of concurrent callers never interleave;
     // only a short write (a signal, a full pipe) makes us continue with the rest.
-    const char *p = line;
+    const char *q = line;
+    size_t len = static_cast<size_t>(p - line);
     while (len > 0) {
-        ssize_t w = write(STDERR_FILENO, p, len);
+        ssize_t w = write(STDERR_FILENO, q, len);
         if (w < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return;
         }
-        p += w;
+        q += w;
         len -= static_cast<size_t>(w);
     }
 }

@@ -2,8 +2,24 @@
 #ifndef DIVIZIRA_MSG_UTILS_H
 #define DIVIZIRA_MSG_UTILS_H
 
-// Writes "<ctime text>: <text>" to standard error in one write. The text brings its own
-// line end; a "%" in it is written as it stands.
+#include <cstddef>
+#include <ctime>
+
+// Length of the time text in front of every line ("Wed Dec 23 09:05:07 2026").
+constexpr size_t TIME_TEXT_SIZE = 24;
+
+// Writes "<time text>: <text>" to standard error in one write, cut at 511 characters.
+// The text brings its own line end; a "%" in it is written as it stands.
 void log_message(const char *text);
+
+// Writes the time text of t in the layout of ctime, without its newline, into out
+// (TIME_TEXT_SIZE characters, not terminated). False, with nothing written, when a field
+// lies outside that layout (a year outside 1000 to 9999 has no four-digit form).
+bool format_time_text(const struct tm *t, char *out);
+
+// Composes format, whose only "%" starts one "%d" or "%lld" conversion, with value into
+// out (size bytes, at least 1): cut to size - 1 characters and terminated, like snprintf,
+// at a fraction of its cost. Returns the length composed.
+size_t compose_int(char *out, size_t size, const char *format, long long value);
 
 #endif
