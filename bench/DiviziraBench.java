@@ -48,7 +48,7 @@ public final class DiviziraBench {
     /** Controller id the configuration cases write, read and delete. */
     private static final int CONTROLLER = 0;
     /** A 10x (or 4x) larger input may cost at most this much more than linear. */
-    private static final double LINEAR_SLACK = 1.1;
+    private static final double LINEAR_SLACK = 1.05;
     private static final int MIN_WARMUP = 3;
     private static final int MIN_MEASURED = 7;
     private static final int MAX_MEASURED = 2000;

@@ -17,7 +17,7 @@ root=$(pwd)
 scripts/setup-debian.sh >&2
 build=$root/${BENCH_BUILD_DIR:-build-bench}
 mkdir -p "$build"
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVIZIRA_SANITIZE=OFF -DBUILD_TESTING=OFF &&
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVIZIRA_SANITIZE=OFF -DBUILD_TESTING=OFF -DDIVIZIRA_BENCH=ON &&
        cmake --build "$build" -j "$(nproc)" --target divizira_bench; } > "$build/bench-build.log" 2>&1; then
     cat "$build/bench-build.log" >&2
     echo "bench.sh: the build failed (above)" >&2
@@ -55,5 +55,5 @@ fi
 java -Xms2g -Xmx2g --enable-native-access=ALL-UNNAMED ${BENCH_JAVA_OPTS:-} -Djava.library.path="$build/lib" \
     -Ddivizira.bench.out=/dev/fd/3 -Ddivizira.bench.seconds="${BENCH_SECONDS:-0.6}" \
     -Ddivizira.bench.quick=$quick \
-    -cp "$build/src/java/divizira.jar:$build/bench/divizira-bench.jar" DiviziraBench \
+    -cp "$build/share/java/divizira.jar:$build/bench/divizira-bench.jar" DiviziraBench \
     3>&1 1>/dev/null 2>"$log"
