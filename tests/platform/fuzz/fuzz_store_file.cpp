@@ -1,0 +1,44 @@
+// The store's controller-file parser on any input. Every accepted text must survive a
+// round trip: written out and parsed again, it gives the same tree and lists, which the
+// second writing shows byte for byte.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "config_tree.h"
+#include "store_format.h"
+
+namespace {
+
+// The text of a parsed file, or empty when the parser refuses it.
+std::string parse_and_format(const std::string &text, bool &accepted)
+{
+    controller_config_t *parsed = nullptr;
+    TciLists lists;
+    accepted = parse_config(text, -1, &parsed, &lists) == 0;
+    std::string out;
+    if (accepted) {
+        TreeOwner root(parsed);
+        format_config(root.get(), lists, out);
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::string text(reinterpret_cast<const char *>(data), size);
+    bool accepted;
+    std::string first = parse_and_format(text, accepted);
+    if (!accepted) {
+        return 0;
+    }
+    bool again;
+    std::string second = parse_and_format(first, again);
+    if (!again || second != first) {
+        std::abort();  // the store would not read back what it wrote
+    }
+    return 0;
+}
