@@ -1,6 +1,8 @@
-// The store's controller-file parser on any input. Every accepted text must survive a
-// round trip: written out and parsed again, it gives the same tree and lists, which the
-// second writing shows byte for byte.
+// The store's controller-file parser on any input. A refusal names a line of the text
+// and a reason. Every accepted text must survive a round trip: written out and parsed
+// again, it gives the same tree and lists, which the second writing shows byte for byte.
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +18,13 @@ std::string parse_and_format(const std::string &text, bool &accepted)
 {
     controller_config_t *parsed = nullptr;
     TciLists lists;
-    accepted = parse_config(text, -1, &parsed, &lists) == 0;
+    ParseRefusal refusal;
+    int err = parse_config(text, -1, &parsed, &lists, &refusal);
+    accepted = err == 0;
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    if (err == EINVAL && (refusal.reason.empty() || refusal.line > lines)) {
+        std::abort();  // a refusal the store could not explain
+    }
     std::string out;
     if (accepted) {
         TreeOwner root(parsed);
