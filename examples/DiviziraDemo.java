@@ -29,6 +29,7 @@ import java.util.concurrent.TimeUnit;
  * written, listed, read back, replaced, installed, enabled and removed; a failure as the
  * application sees it; the live fabric status; the daemon probe.
  *
+ * Runs only with TRSMCONF_DIR set, so that it never writes into a node's own store.
  * System properties: divizira.demo.store (the configuration store folder, to show its
  * files), divizira.demo.daemon (the stand-in door daemon program; without it the probe
  * is asked once).
@@ -40,6 +41,14 @@ public final class DiviziraDemo {
     }
 
     public static void main(String[] args) throws Exception {
+        // The demonstration writes and deletes controllers 0 and 1: never in a node's own
+        // store, which the configuration library uses when TRSMCONF_DIR is unset.
+        String storeDir = System.getenv("TRSMCONF_DIR");
+        if (storeDir == null || storeDir.isEmpty()) {
+            System.err.println("DiviziraDemo: set TRSMCONF_DIR to a scratch folder (the divizira-demo"
+                    + " command makes one); the demonstration writes and deletes controllers 0 and 1");
+            System.exit(2);
+        }
         System.out.println("libdivizira " + DIVizira.version());
 
         section("Write two controllers' configurations");

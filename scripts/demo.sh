@@ -22,13 +22,14 @@ export ZEZODED_FABRIC="$root/examples/fabric.sample"
 
 daemon=$build/bin/vuv_odez_doord
 [ -x "$daemon" ] || daemon=""
-java_cmd="java -Djava.library.path=$build/lib -Ddivizira.demo.store=$scratch/store"
-java_cmd="$java_cmd -cp $build/src/java/divizira.jar:$build/examples/divizira-demo.jar"
+java_cmd="${JAVA:-java} --enable-native-access=ALL-UNNAMED -Djava.library.path=$build/lib"
+java_cmd="$java_cmd -Ddivizira.demo.store=$scratch/store"
+demo_jar=$build/share/divizira/divizira-demo.jar
 
 if [ -n "$daemon" ] && unshare -m true 2>/dev/null; then
     unshare -m sh -c "mount --make-rprivate / && mount --bind '$scratch/var' /var &&
-        exec $java_cmd -Ddivizira.demo.daemon='$daemon' DiviziraDemo"
+        exec $java_cmd -Ddivizira.demo.daemon='$daemon' -jar '$demo_jar'"
 else
     echo "(no private mount namespace here: the daemon probe runs without starting a daemon)"
-    $java_cmd DiviziraDemo
+    $java_cmd -jar "$demo_jar"
 fi

@@ -2,8 +2,10 @@
 # Installs the Debian packages the build, the tests and the demonstration need, when
 # any is missing. Needs root (or sudo) only when something is to be installed.
 set -eu
-packages="openjdk-17-jdk-headless cmake make g++ binutils libgtest-dev libgmock-dev junit5 libcrypt-dev
-libbenchmark-dev util-linux"
+# Building: a JDK, CMake, g++ and libxcrypt. Testing: GoogleTest, JUnit 5, valgrind,
+# util-linux (unshare), and dpkg-dev with lintian for the Debian packages.
+packages="openjdk-17-jdk-headless cmake make g++ binutils libcrypt-dev
+libgtest-dev libgmock-dev junit5 valgrind util-linux dpkg-dev lintian"
 # The fuzz step (scripts/fuzz.sh) alone needs clang with its libFuzzer runtime: SETUP_FUZZ=1.
 [ "${SETUP_FUZZ:-0}" = 1 ] && packages="$packages clang libclang-rt-14-dev"
 missing=""

@@ -1,33 +1,33 @@
 #!/bin/sh
-# Installs the build into a temporary prefix and runs the demonstration against the
-# installed copy, as an application would: java.library.path=PREFIX/lib and the jars
-# from PREFIX/share/java.
+# Installs the build into a temporary prefix and runs the demonstration from the installed
+# copy, as a user would: through the installed divizira-demo command, which runs the demo
+# jar with `java -jar` on the library in lib/jni and the jar in share/java.
 # usage: check_install.sh BUILD_DIR JAVA
 set -eu
 build=$1 java=$2
+. "$(dirname "$0")/jvm_faults.sh"
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/divizira-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > "$prefix/install.log"
 
-libdir=$(ls -d "$prefix"/lib* | head -n 1)
-for f in "$libdir/libdivizira.so" "$libdir/libtrsmconf.so" "$libdir/libzezoded.so" \
-         "$prefix/share/java/divizira.jar" "$prefix/share/java/divizira-demo.jar" \
-         "$prefix/share/divizira/fabric.sample"; do
+libdir=$(dirname "$(find "$prefix" -name libtrsmconf.so)")
+for f in "$libdir/jni/libdivizira.so" "$libdir/libtrsmconf.so" "$libdir/libzezoded.so" \
+         "$prefix/share/java/divizira-0.1.jar" "$prefix/share/java/divizira.jar" \
+         "$prefix/share/divizira/divizira-demo.jar" "$prefix/share/divizira/fabric.sample" \
+         "$prefix/bin/divizira-demo" "$prefix/sbin/vuv_odez_doord" \
+         "$prefix/include/divizira/trsmconf.h" "$prefix/include/divizira/zezoded.h"; do
     [ -e "$f" ] || { echo "not installed: $f"; cat "$prefix/install.log"; exit 1; }
 done
-[ -n "$(find "$prefix" -name vuv_odez_doord -type f)" ] || { echo "the door daemon is not installed"; exit 1; }
+[ "$(readlink "$prefix/share/java/divizira.jar")" = divizira-0.1.jar ] ||
+    { echo "share/java/divizira.jar is not a link to divizira-0.1.jar"; exit 1; }
 
-mkdir "$prefix/store"
 status=0
-out=$(TRSMCONF_DIR="$prefix/store" ZEZODED_FABRIC="$prefix/share/divizira/fabric.sample" \
-    "$java" -Xcheck:jni -Djava.library.path="$libdir" \
-    -cp "$prefix/share/java/divizira.jar:$prefix/share/java/divizira-demo.jar" DiviziraDemo 2> "$prefix/stderr") ||
-    status=$?
+out=$(JAVA=$java "$prefix/bin/divizira-demo" 2> "$prefix/stderr") || status=$?
 echo "$out"
-if [ $status -ne 0 ] || ! printf '%s\n' "$out" | grep -q '^libdivizira version 0.1$'; then
+if [ $status -ne 0 ] || ! printf '%s\n' "$out" | grep -q '^done; controllers left: \[\]$'; then
     echo "the demonstration failed against the installed copy"; cat "$prefix/stderr"; exit 1
 fi
-if grep -E -q 'WARNING in native method|JNI local refs|FATAL ERROR' "$prefix/stderr"; then
+if grep -E -q "$JVM_FAULTS" "$prefix/stderr"; then
     cat "$prefix/stderr"; exit 1
 fi
 echo "installed copy works"

@@ -8,6 +8,10 @@
 # Exits 77 (ctest's SKIP_RETURN_CODE) where a mount namespace is not permitted.
 set -euo pipefail
 java=$1 console=$2 classpath=$3 libdir=$4 class=$5
+# DIVIZIRA_TEST_JAVA runs the class on another JDK than the one the build found.
+java=${DIVIZIRA_TEST_JAVA:-$java}
+. "$(dirname "$0")/../jvm_faults.sh"
+echo "run_junit_ns: $class on $java"
 SKIP=77
 : "${DIVIZIRA_DOORD:?the stand-in daemon's path}" "${DIVIZIRA_MKHASH:?the hash helper's path}"
 
@@ -56,13 +60,13 @@ unshare -m -- /bin/bash -c '
     mount --bind "$scratch/var" /var
     mount --bind "$scratch/shadow" /etc/shadow
     exec "$@"' bash "$scratch" \
-    "$java" -Xcheck:jni -Djava.library.path="$libdir" -jar "$console" \
+    "$java" -Xcheck:jni --enable-native-access=ALL-UNNAMED -Djava.library.path="$libdir" -jar "$console" \
     --class-path "$classpath" --select-class "$class" \
     --disable-banner --details=tree --fail-if-no-tests 2> "$scratch/stderr" | tee "$scratch/output" || status=$?
 echo "--- standard error of the test JVM (the library's log) ---"
 cat "$scratch/stderr"
-if grep -E -q 'WARNING in native method|JNI local refs|FATAL ERROR' "$scratch/output" "$scratch/stderr"; then
-    echo "run_junit_ns: the JVM reported a JNI fault (see above)" >&2
+if grep -E -q "$JVM_FAULTS" "$scratch/output" "$scratch/stderr"; then
+    echo "run_junit_ns: the JVM reported a JNI fault or a warning (see above)" >&2
     exit 1
 fi
 # A run that ended with the skip code for another reason must not pass as skipped.

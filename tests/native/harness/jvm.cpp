@@ -33,7 +33,9 @@ void create_vm()
     // The JVM handles its own signals (SIGSEGV for implicit null checks); reduce signal
     // use so that a crash of the library is not taken for a Java one.
     static char rs[] = "-Xrs";
-    JavaVMOption options[] = {{check, nullptr}, {classpath, nullptr}, {rs, nullptr}};
+    // As every JVM the project starts: JDK 22 and later warn about native access without it.
+    static char native_access[] = "--enable-native-access=ALL-UNNAMED";
+    JavaVMOption options[] = {{check, nullptr}, {classpath, nullptr}, {rs, nullptr}, {native_access, nullptr}};
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = sizeof options / sizeof options[0];

@@ -1,0 +1,102 @@
+# Debian packages, one per install component: `cpack -G DEB` in a build configured with
+# CMAKE_INSTALL_PREFIX=/usr. The runtime is two packages after Debian's Java policy, the
+# JNI library and the jar.
+set(DIVIZIRA_DEB_PACKAGES
+  jni      libdivizira-jni
+  java     libdivizira-java
+  platform divizira-standins
+  dev      divizira-platform-dev
+  demo     divizira-demo)
+
+set(DIVIZIRA_DEB_MAINTAINER "libdivizira developers <divizira@kel.example>" CACHE STRING
+  "Maintainer field of the Debian packages")
+set(DIVIZIRA_DEB_RELEASE 1)
+set(version "${PROJECT_VERSION}-${DIVIZIRA_DEB_RELEASE}")
+set(maintainer ${DIVIZIRA_DEB_MAINTAINER})
+
+# Every package carries its copyright file and its changelog.
+set(components)
+set(pairs ${DIVIZIRA_DEB_PACKAGES})
+while(pairs)
+  list(POP_FRONT pairs component package)
+  list(APPEND components ${component})
+  string(TOUPPER ${component} COMP)
+  set(CPACK_DEBIAN_${COMP}_PACKAGE_NAME ${package})
+  set(doc ${CMAKE_BINARY_DIR}/packaging/${package})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${doc}/changelog.Debian @ONLY)
+  execute_process(COMMAND gzip -9nf ${doc}/changelog.Debian RESULT_VARIABLE gzip_failed)
+  if(gzip_failed)
+    message(FATAL_ERROR "gzip could not compress ${doc}/changelog.Debian")
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc}/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endwhile()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME divizira)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The libdivizira developers")
+set(CPACK_PACKAGE_CONTACT ${DIVIZIRA_DEB_MAINTAINER})
+set(CPACK_COMPONENTS_ALL ${components})
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${DIVIZIRA_DEB_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_SECTION java)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Packages hold stripped binaries; the debug information stays in the build tree.
+set(CPACK_STRIP_FILES ON)
+
+# A site's own platform package takes the stand-ins' place by providing divizira-platform.
+set(CPACK_DEBIAN_JNI_PACKAGE_DEPENDS "divizira-standins | divizira-platform")
+set(CPACK_DEBIAN_JNI_DESCRIPTION "JNI peer of the fabric-management class DIVizira
+libdivizira.so implements the 16 native methods of
+com.kel.tolvane.fabric_management.tvrsmp.DIVizira: it reads, writes,
+installs, enables and removes RSM controller configurations through
+the configuration library, reads the live fabric status through the
+statistics library, probes the RSM daemon and checks user passwords.
+It is installed in the library directory's jni folder, which Debian's
+JVMs search by default.")
+
+set(CPACK_DEBIAN_JAVA_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_JAVA_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_JAVA_PACKAGE_DEPENDS "libdivizira-jni (>= ${version})")
+set(CPACK_DEBIAN_JAVA_DESCRIPTION "Java classes of the divizira fabric-management peer
+The jar holds DIVizira, which loads libdivizira.so, and the
+configuration and status classes it converts to and from native
+records. Class files run on Java 17 and later; on Java 22 and later
+the application grants native access, for example with
+--enable-native-access=ALL-UNNAMED.")
+
+set(CPACK_DEBIAN_PLATFORM_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PLATFORM_PACKAGE_PROVIDES divizira-platform)
+set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONFLICTS divizira-platform)
+set(CPACK_DEBIAN_PLATFORM_PACKAGE_REPLACES divizira-platform)
+# The linker cache learns of the two libraries through dpkg's trigger.
+set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_PLATFORM_DESCRIPTION "stand-ins of the divizira platform libraries and RSM daemon
+libtrsmconf.so keeps controller configurations as files in a folder,
+libzezoded.so simulates a fabric described in a text file, and
+vuv_odez_doord stands in for the RSM daemon's door. A sample fabric
+comes with them. A site's own platform package that provides
+divizira-platform takes their place.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEV_DESCRIPTION "interface headers of the divizira platform libraries
+The C declarations of the configuration library (trsmconf.h) and the
+statistics library (zezoded.h) and the record layouts they exchange
+with libdivizira, for sites that build their own platform libraries.
+Usable from C11 and C++17.")
+
+set(CPACK_DEBIAN_DEMO_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DEMO_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEMO_PACKAGE_DEPENDS
+  "libdivizira-java (>= ${version}), divizira-standins (>= ${version}), default-jre-headless (>= 2:1.17) | java17-runtime-headless")
+set(CPACK_DEBIAN_DEMO_DESCRIPTION "demonstration of the divizira fabric-management peer
+The divizira-demo command runs every method of DIVizira against the
+stand-in platform libraries, with a scratch configuration store and
+the sample fabric.")
+
+include(CPack)

@@ -1,0 +1,57 @@
+#!/bin/sh
+# Builds the Debian packages from a fresh configuration for /usr, checks what each holds
+# (dpkg-deb), unpacks them all into a scratch root (dpkg -x) and runs the demonstration
+# from there, with nothing of a build tree. Where lintian is installed, its errors fail it.
+# usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME
+set -eu
+src=$1 cc=$2 cxx=$3 java_home=$4
+. "$(dirname "$0")/jvm_faults.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/divizira-packages.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check_packages: $*" >&2; exit 1; }
+
+if ! { JAVA_HOME=$java_home cmake -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX=/usr \
+           -DBUILD_TESTING=OFF -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" &&
+       cmake --build "$work/build" -j "$(nproc)" &&
+       (cd "$work/build" && cpack -G DEB); } > "$work/build.log" 2>&1; then
+    cat "$work/build.log"; fail "the packages could not be built"
+fi
+
+# Each package, and the files it must hold (dpkg-deb -c's names, with link targets).
+check() {
+    package=$1; shift
+    deb=$(ls "$work/build/${package}_"*.deb 2>/dev/null) || fail "no package $package"
+    echo "== $(basename "$deb")"
+    dpkg-deb -f "$deb" Package Version Architecture Depends Provides
+    dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' | tee "$work/$package.list"
+    for name in "$@" "./usr/share/doc/$package/copyright" "./usr/share/doc/$package/changelog.Debian.gz"; do
+        grep -E -q "^$name\$" "$work/$package.list" || fail "$package holds no $name"
+    done
+    dpkg -x "$deb" "$work/root"
+}
+check libdivizira-jni './usr/lib/([^/]+/)?jni/libdivizira\.so'
+check libdivizira-java './usr/share/java/divizira-0\.1\.jar' './usr/share/java/divizira\.jar -> divizira-0\.1\.jar'
+check divizira-standins './usr/lib/([^/]+/)?libtrsmconf\.so' './usr/lib/([^/]+/)?libzezoded\.so' \
+    './usr/sbin/vuv_odez_doord' './usr/share/divizira/fabric\.sample'
+check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h'
+check divizira-demo './usr/bin/divizira-demo' './usr/share/divizira/divizira-demo\.jar'
+dpkg-deb -f "$work/build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins | divizira-platform' ||
+    fail "libdivizira-jni does not depend on the platform libraries' package"
+
+status=0
+JAVA=$java_home/bin/java "$work/root/usr/bin/divizira-demo" > "$work/out" 2> "$work/err" || status=$?
+if [ $status -ne 0 ] || ! grep -q '^done; controllers left: \[\]$' "$work/out"; then
+    cat "$work/out" "$work/err"; fail "the demonstration failed from the unpacked packages"
+fi
+grep -E "$JVM_FAULTS" "$work/err" && fail "the JVM warned (above)"
+echo "the demonstration ran from the unpacked packages"
+
+if command -v lintian > /dev/null; then
+    echo "== lintian"
+    # The warnings it still gives are listed in the README; an error fails the test.
+    lintian --tag-display-limit 0 "$work/build/"*.deb > "$work/lintian" 2>&1 || true
+    grep -v 'running with root privileges' "$work/lintian" || true
+    ! grep -q '^E: ' "$work/lintian" || fail "lintian found errors (above)"
+else
+    echo "(lintian is not installed: the packages were not linted)"
+fi
