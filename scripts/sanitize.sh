@@ -5,5 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 BUILD_DIR=${BUILD_DIR:-build-sanitize} scripts/build.sh -DDIVIZIRA_SANITIZE=ON
+# SANITIZE_BUILD_ONLY=1 stops after the build (scripts/soak.sh runs the tests itself).
+[ "${SANITIZE_BUILD_ONLY:-0}" = 1 ] && exit 0
 cd "${BUILD_DIR:-build-sanitize}"
 ctest --output-on-failure -j "$(nproc)"

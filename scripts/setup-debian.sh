@@ -6,6 +6,8 @@ set -eu
 # util-linux (unshare), and dpkg-dev with lintian for the Debian packages.
 packages="openjdk-17-jdk-headless cmake make g++ binutils libcrypt-dev
 libgtest-dev libgmock-dev junit5 valgrind util-linux dpkg-dev lintian"
+# The fuzz step (scripts/fuzz.sh) alone needs clang with its libFuzzer runtime: SETUP_FUZZ=1.
+[ "${SETUP_FUZZ:-0}" = 1 ] && packages="$packages clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

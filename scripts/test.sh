@@ -9,6 +9,10 @@ scripts/setup-debian.sh
 scripts/build.sh
 build=${BUILD_DIR:-build}
 (cd "$build" && ctest --output-on-failure -j "$(nproc)")
+# A second run of the plain suite catches a test that fails only now and then (scripts/soak.sh runs many).
+(cd "$build" && ctest --output-on-failure -j "$(nproc)")
+# The stand-ins' parsers under libFuzzer, 20 s a target (FUZZ=0 skips; so does a machine without clang).
+[ "${FUZZ:-1}" = 0 ] || BUILD_DIR=build-fuzz scripts/fuzz.sh 20
 
 # The JVM the build found, and the major version of a JDK's java.
 build_java=$(sed -n 's/^Java_JAVA_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")

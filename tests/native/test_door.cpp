@@ -198,8 +198,17 @@ TEST_F(Door, DaemonProgramIsTheServer)
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, doord, &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 500 && access(pidfile.c_str(), F_OK) != 0; ++i) {
-        usleep(10000);  // the pid file is written once the socket listens
+    bool listening = false;
+    for (int i = 0; i < 500 && !listening; ++i) {
+        listening = access(pidfile.c_str(), F_OK) == 0;  // written once the socket listens
+        if (!listening) {
+            usleep(10000);
+        }
+    }
+    if (!listening) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the daemon wrote no pid file within 5 s";
     }
 
     door_info_t info{};

@@ -1,9 +1,11 @@
 // The field and array readers on a test-only class with a field of every kind: what
 // each stores, the lines it logs in order, and the state of its destination on failure.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/mman.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -313,6 +315,44 @@ TEST_F(Readers, StringCopies)
         {"null object", nullptr, copy(0, 0), -1, {}, {null_object("str"), "divizira: Could not get string object [str]\n"},
          true},
     });
+}
+
+// A string whose modified UTF-8 form needs more than INT32_MAX bytes: units of U+20AC,
+// three bytes each, one unit past INT32_MAX / 3. The JVM would need gigabytes for such a
+// string, so the JNI string functions are swapped, for this thread and this call only, for
+// ones that describe it, and GetStringUTFLength answers what its jsize count wraps to.
+namespace huge {
+constexpr jsize UNITS = INT32_MAX / 3 + 1;
+constexpr int64_t BYTES = int64_t{UNITS} * 3;
+jsize JNICALL length(JNIEnv *, jstring) { return UNITS; }
+jsize JNICALL utf_length(JNIEnv *, jstring) { return static_cast<jsize>(static_cast<uint32_t>(BYTES)); }
+void JNICALL region(JNIEnv *, jstring, jsize, jsize n, jchar *buf) { std::fill(buf, buf + n, jchar{0x20AC}); }
+void JNICALL utf_region(JNIEnv *, jstring, jsize, jsize, char *buf) { std::memcpy(buf, "\xE2\x82\xAC", 3); }
+} // namespace huge
+
+// The terminating NUL lands after the last byte, counted in 64 bits. The destination is
+// reserved address space: only its first page and the page of the NUL are touched.
+TEST_F(Readers, StringPastTwoGigabytesIsTerminatedAfterItsLastByte)
+{
+    set_string("stands for the huge one");
+    size_t size = static_cast<size_t>(huge::BYTES) + 1;
+    void *map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char *dest = static_cast<char *>(map);
+    dest[huge::BYTES] = 'x';
+    JNINativeInterface_ table = *env->functions;
+    table.GetStringLength = huge::length;
+    table.GetStringUTFLength = huge::utf_length;
+    table.GetStringRegion = huge::region;
+    table.GetStringUTFRegion = huge::utf_region;
+    const JNINativeInterface_ *real = env->functions;
+    env->functions = &table;
+    int rc = get_string(env, obj, "str", dest, 0, huge::UNITS);
+    env->functions = real;
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(std::memcmp(dest, "\xE2\x82\xAC", 3), 0);
+    EXPECT_EQ(dest[huge::BYTES], '\0');
+    munmap(map, size);
 }
 
 TEST_F(Readers, ArrayReaders)

@@ -1,6 +1,7 @@
 #include "jni_utils.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -145,13 +146,15 @@ int region_done(JNIEnv *env, const char *name)
 }
 
 // Bytes of the modified UTF-8 form of length units from start (0 is two bytes, a
-// surrogate three, like any unit from 0x800).
-jsize modified_utf8_length(JNIEnv *env, jstring text, jsize start, jsize length, jsize total)
+// surrogate three, like any unit from 0x800), counted in 64 bits: a string of more than
+// INT32_MAX / 3 units may need more bytes than a jsize holds, and GetStringUTFLength
+// answers in a jsize, so it serves only below that.
+int64_t modified_utf8_length(JNIEnv *env, jstring text, jsize start, jsize length, jsize total)
 {
-    if (start == 0 && length == total) {
+    if (start == 0 && length == total && total <= INT32_MAX / 3) {
         return env->GetStringUTFLength(text);
     }
-    jsize bytes = 0;
+    int64_t bytes = 0;
     jchar chunk[64];
     for (jsize done = 0; done < length;) {
         jsize n = length - done < 64 ? length - done : 64;
@@ -345,7 +348,7 @@ int get_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize sta
         compose_and_log(MSG_STRING_TOO_SHORT, name);
         return -1;
     }
-    jsize bytes = modified_utf8_length(env, text, start, length, n);
+    int64_t bytes = modified_utf8_length(env, text, start, length, n);
     env->GetStringUTFRegion(text, start, length, dest);
     dest[bytes] = '\0';
     return 0;

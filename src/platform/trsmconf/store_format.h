@@ -4,6 +4,7 @@
 #ifndef TRSMCONF_STORE_FORMAT_H
 #define TRSMCONF_STORE_FORMAT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,12 +22,19 @@ struct TciLists {
 // Appends the text of a tree that passed check_config_tree. May throw std::bad_alloc.
 void format_config(const controller_config_t *root, const TciLists &lists, std::string &out);
 
+// Why parse_config refused a text: the line (1 for the first; 0 when the tree as a whole
+// breaks an invariant) and the reason.
+struct ParseRefusal {
+    size_t line = 0;
+    std::string reason;
+};
+
 // Parses text into a tree allocated record by record with calloc (zero-size pointer
 // arrays for empty levels). expected_id >= 0 requires that controller_id. Anything
 // malformed, out of range, miscounted or truncated fails. 0 (*root set), or an errno
-// value (EINVAL: malformed, ENOMEM) with *root untouched and nothing left allocated.
-// May throw std::bad_alloc, also with nothing left allocated.
+// value (EINVAL: malformed, *refusal set when given; ENOMEM) with *root untouched and
+// nothing left allocated. May throw std::bad_alloc, also with nothing left allocated.
 int parse_config(const std::string &text, int64_t expected_id, controller_config_t **root,
-                 TciLists *lists);
+                 TciLists *lists, ParseRefusal *refusal = nullptr);
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "config_tree.h"
@@ -62,9 +63,41 @@ bool in_range(int64_t v, int64_t lo, int64_t hi)
     return v >= lo && v <= hi;
 }
 
-// One line split on single blanks; fields are taken in order and must all be used.
+// A piece of a damaged file, quoted for a message: at most 40 bytes, and only printable
+// ASCII (every other byte shows as '?'), so the line stays one readable line.
+std::string quoted(std::string_view text)
+{
+    constexpr size_t SHOWN = 40;
+    std::string out = "\"";
+    for (size_t k = 0; k < text.size() && k < SHOWN; k++) {
+        unsigned char c = static_cast<unsigned char>(text[k]);
+        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    out += text.size() > SHOWN ? "...\"" : "\"";
+    return out;
+}
+
+std::string out_of(std::string_view value, const std::string &lo, const std::string &hi)
+{
+    return quoted(value) + " is not a number from " + lo + " to " + hi;
+}
+
+std::string not_a_number(const char *name, std::string_view value, const std::string &lo, const std::string &hi)
+{
+    return std::string(name) + "=" + out_of(value, lo, hi);
+}
+
+// One line split on single blanks; fields are taken in order and must all be used. A
+// method that fails leaves the reason in why.
 class Line {
 public:
+    std::string why;
+
+    bool refuse(std::string reason)
+    {
+        why = std::move(reason);
+        return false;
+    }
     bool load(std::string_view text)
     {
         tokens_.clear();
@@ -74,7 +107,7 @@ public:
             size_t blank = text.find(' ', start);
             std::string_view token = text.substr(start, blank == std::string_view::npos ? blank : blank - start);
             if (token.empty()) {
-                return false;  // leading, trailing or doubled blank
+                return refuse("a leading, trailing or doubled blank");
             }
             tokens_.push_back(token);
             if (blank == std::string_view::npos) {
@@ -83,19 +116,25 @@ public:
             start = blank + 1;
         }
     }
-    bool is(const char *keyword) const { return !tokens_.empty() && tokens_[0] == keyword; }
-    bool finished() const { return next_ == tokens_.size(); }
+    bool is(const char *keyword)
+    {
+        return tokens_[0] == keyword || refuse(std::string("expected record ") + keyword + ", found " + quoted(tokens_[0]));
+    }
+    bool finished()
+    {
+        return next_ == tokens_.size() || refuse("unexpected field " + quoted(tokens_[next_]));
+    }
 
     // The value of the next token, which must read "<name>=<value>".
     bool value(const char *name, std::string_view &out)
     {
         if (next_ >= tokens_.size()) {
-            return false;
+            return refuse(std::string("missing ") + name + "=");
         }
         std::string_view token = tokens_[next_];
         size_t len = strlen(name);
         if (token.size() <= len || token.compare(0, len, name) != 0 || token[len] != '=') {
-            return false;
+            return refuse(std::string("expected ") + name + "=, found " + quoted(token));
         }
         out = token.substr(len + 1);
         next_++;
@@ -106,8 +145,11 @@ public:
     {
         std::string_view s;
         uint64_t v;
-        if (!value(name, s) || !parse_u64(s, v) || v > std::numeric_limits<T>::max()) {
+        if (!value(name, s)) {
             return false;
+        }
+        if (!parse_u64(s, v) || v > std::numeric_limits<T>::max()) {
+            return refuse(not_a_number(name, s, "0", std::to_string(std::numeric_limits<T>::max())));
         }
         dst = static_cast<T>(v);
         return true;
@@ -118,8 +160,11 @@ public:
     {
         std::string_view s;
         int64_t v;
-        if (!value(name, s) || !parse_i64(s, v) || !in_range(v, lo, hi)) {
+        if (!value(name, s)) {
             return false;
+        }
+        if (!parse_i64(s, v) || !in_range(v, lo, hi)) {
+            return refuse(not_a_number(name, s, std::to_string(lo), std::to_string(hi)));
         }
         dst = static_cast<T>(v);
         return true;
@@ -136,12 +181,14 @@ public:
             size_t comma = s.find(',');
             bool last = k == count - 1;
             if (last != (comma == std::string_view::npos)) {
-                return false;
+                return refuse(std::string(name) + "= is not a list of " + std::to_string(count) + " numbers");
             }
             int64_t v;
             if (!parse_i64(s.substr(0, comma), v) ||
                 !in_range(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max())) {
-                return false;
+                return refuse(std::string(name) + "=: value " + std::to_string(k + 1) + " " +
+                              out_of(s.substr(0, comma), std::to_string(std::numeric_limits<T>::min()),
+                                     std::to_string(std::numeric_limits<T>::max())));
             }
             dst[k] = static_cast<T>(v);
             s = last ? std::string_view{} : s.substr(comma + 1);
@@ -152,8 +199,11 @@ public:
     bool name(const char *key, char *dst, size_t size)
     {
         std::string_view s;
-        if (!value(key, s) || s.size() < 2 || s.front() != '"' || s.back() != '"') {
+        if (!value(key, s)) {
             return false;
+        }
+        if (s.size() < 2 || s.front() != '"' || s.back() != '"') {
+            return refuse(std::string(key) + "= is not in double quotes");
         }
         s = s.substr(1, s.size() - 2);
         size_t n = 0;
@@ -163,15 +213,15 @@ public:
                 int hi = hex(k + 1 < s.size() ? s[k + 1] : 0);
                 int lo = hex(k + 2 < s.size() ? s[k + 2] : 0);
                 if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
-                    return false;
+                    return refuse(std::string(key) + "=: bad escape " + quoted(s.substr(k, 3)));
                 }
                 c = static_cast<unsigned char>(hi * 16 + lo);
                 k += 2;
             } else if (c <= 0x20 || c >= 0x7f || c == '"') {
-                return false;
+                return refuse(std::string(key) + "=: a blank, quote or byte outside 0x21-0x7e not escaped");
             }
             if (n + 1 >= size) {
-                return false;
+                return refuse(std::string(key) + "=: longer than " + std::to_string(size - 1) + " bytes");
             }
             dst[n++] = static_cast<char>(c);
         }
@@ -181,20 +231,25 @@ public:
     // A count of entries: 0 or more, and no more than the lines that could hold them.
     bool count(const char *name, int32_t &dst, size_t lines_left)
     {
-        return i(name, dst, 0, I32_MAX) && static_cast<size_t>(dst) <= lines_left;
+        if (!i(name, dst, 0, I32_MAX)) {
+            return false;
+        }
+        return static_cast<size_t>(dst) <= lines_left ||
+               refuse(std::string(name) + "=" + std::to_string(dst) + " exceeds the " + std::to_string(lines_left) +
+                      " lines that follow");
     }
     // "<keyword> <count> <id>..." with exactly count signed 32-bit ids.
     bool ids(std::vector<int32_t> &dst)
     {
         uint64_t n;
         if (tokens_.size() < 2 || !parse_u64(tokens_[1], n) || n != tokens_.size() - 2) {
-            return false;
+            return refuse(std::string(tokens_[0]) + ": the count does not match the ids that follow");
         }
         dst.clear();
         for (size_t k = 2; k < tokens_.size(); k++) {
             int64_t v;
             if (!parse_i64(tokens_[k], v) || !in_range(v, I32_MIN, I32_MAX)) {
-                return false;
+                return refuse(std::string(tokens_[0]) + ": id " + quoted(tokens_[k]) + " is not a 32-bit number");
             }
             dst.push_back(static_cast<int32_t>(v));
         }
@@ -218,29 +273,58 @@ class Parser {
 public:
     explicit Parser(const std::string &text) : text_(text) {}
 
-    // Splits into lines; the text must end with a newline and hold no NUL or CR.
+    // Splits into lines; the text must end with a newline and hold no NUL or CR. A
+    // refusal names the line of the first such byte.
     bool split()
     {
-        if (text_.empty() || text_.back() != '\n' || text_.find('\0') != std::string::npos ||
-            text_.find('\r') != std::string::npos) {
-            return false;
+        if (text_.empty()) {
+            pos_ = 1;
+            return line.refuse("empty file");
         }
         size_t start = 0;
         while (start < text_.size()) {
             size_t nl = text_.find('\n', start);
-            lines_.push_back(std::string_view(text_).substr(start, nl - start));
+            std::string_view text = std::string_view(text_).substr(start, nl - start);
+            lines_.push_back(text);
+            pos_ = lines_.size();
+            if (text.find('\0') != std::string_view::npos) {
+                return line.refuse("NUL byte");
+            }
+            if (text.find('\r') != std::string_view::npos) {
+                return line.refuse("carriage return");
+            }
+            if (nl == std::string::npos) {
+                return line.refuse("no newline at the end (a truncated file)");
+            }
             start = nl + 1;
         }
+        pos_ = 0;
         return true;
     }
     // Loads the next line, which must begin with keyword.
     bool next(const char *keyword)
     {
-        return pos_ < lines_.size() && line.load(lines_[pos_++]) && line.is(keyword);
+        if (pos_ == lines_.size()) {
+            return line.refuse(std::string("the file ends where record ") + keyword + " is due");
+        }
+        return line.load(lines_[pos_++]) && line.is(keyword);
     }
     size_t lines_left() const { return lines_.size() - pos_; }
-    bool at_end() const { return pos_ == lines_.size(); }
-    bool version_line() { return pos_ < lines_.size() && lines_[pos_++] == FORMAT_VERSION_LINE; }
+    bool at_end()
+    {
+        if (pos_ == lines_.size()) {
+            return true;
+        }
+        pos_++;  // names the first line after end
+        return line.refuse("text after end");
+    }
+    bool version_line()
+    {
+        pos_++;
+        return lines_[0] == FORMAT_VERSION_LINE || line.refuse(std::string("expected \"") + FORMAT_VERSION_LINE + "\"");
+    }
+    // The number of the line read last (1 for the first), where a refusal names it.
+    size_t line_number() const { return pos_ == 0 ? 1 : pos_; }
 
     Line line;
 
@@ -362,7 +446,9 @@ Status parse_tree(Parser &p, int64_t expected_id, controller_config_t *c, TciLis
           l.name("hostname", c->hostname, sizeof c->hostname) &&
           l.u("version_stamp", c->version_stamp) && l.u("cnodeid", c->cnodeid) &&
           l.count("nmembers", nmembers, p.lines_left()) && l.finished());
-    CHECK(expected_id < 0 || c->controller_id == expected_id);
+    CHECK(expected_id < 0 || c->controller_id == expected_id ||
+          l.refuse("controller_id=" + std::to_string(c->controller_id) + " in the file of controller " +
+                   std::to_string(expected_id)));
 
     TRY(alloc_record(c->routing));
     routing_config_t *r = c->routing;
@@ -409,7 +495,7 @@ Status parse_tree(Parser &p, int64_t expected_id, controller_config_t *c, TciLis
 } // namespace
 
 int parse_config(const std::string &text, int64_t expected_id, controller_config_t **root,
-                 TciLists *lists)
+                 TciLists *lists, ParseRefusal *refusal)
 {
     // Held from its first record on: the parse allocates (lines, TCI lists) and may throw.
     TreeOwner tree(static_cast<controller_config_t *>(calloc(1, sizeof(controller_config_t))));
@@ -419,10 +505,15 @@ int parse_config(const std::string &text, int64_t expected_id, controller_config
     TciLists parsed;
     Parser p(text);
     Status status = parse_tree(p, expected_id, tree.get(), parsed);
-    if (status == OK && check_config_tree(tree.get()) != nullptr) {
+    const char *broken = status == OK ? check_config_tree(tree.get()) : nullptr;
+    if (broken != nullptr) {
         status = BAD;
     }
     if (status != OK) {
+        if (status == BAD && refusal != nullptr) {
+            refusal->line = broken != nullptr ? 0 : p.line_number();
+            refusal->reason = broken != nullptr ? broken : p.line.why;
+        }
         return status;
     }
     if (lists != nullptr) {

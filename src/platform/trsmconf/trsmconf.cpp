@@ -1,6 +1,7 @@
 // Stand-in of the configuration library: keeps one controller configuration per file in
 // the store folder (store_files), in the store's text format (store_format).
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -71,6 +72,22 @@ int open_store_to_read(std::string &dir, StoreLock &lock)
     return lock.acquire(dir, false);
 }
 
+// Parses a stored file. A file refused as malformed is named on standard error in one
+// line, with the line and the reason ("trsmconf: PATH:LINE: REASON"), so that it can be
+// found and mended: the caller sees only the failure.
+int parse_stored(const std::string &path, const std::string &text, int32_t controller_id,
+                 controller_config_t **root, TciLists *lists)
+{
+    ParseRefusal refusal;
+    int err = parse_config(text, controller_id, root, lists, &refusal);
+    if (err == EINVAL) {
+        std::string where = refusal.line > 0 ? ":" + std::to_string(refusal.line) : "";
+        std::string message = "trsmconf: " + path + where + ": " + refusal.reason + "\n";
+        fwrite(message.data(), 1, message.size(), stderr);
+    }
+    return err;
+}
+
 enum class Existing { MUST_NOT, MUST };
 
 // initial and replace: a fresh file with empty TCI lists, for a new configuration has
@@ -126,7 +143,7 @@ int32_t record_tcis(int32_t controller_id, int32_t ntcis, const int32_t *tci_ids
     }
     controller_config_t *parsed = nullptr;
     TciLists lists;
-    if (int err = parse_config(text, controller_id, &parsed, &lists)) {
+    if (int err = parse_stored(path, text, controller_id, &parsed, &lists)) {
         return fail(err, err);
     }
     // Released on every path, a std::bad_alloc of the list or the text included.
@@ -152,11 +169,12 @@ int32_t get_config(int32_t controller_id, controller_config_t **root)
     if (int err = open_store_to_read(dir, lock)) {
         return fail(err, err == ENOENT ? -1 : -2);
     }
+    std::string path = config_path(dir, static_cast<uint32_t>(controller_id));
     std::string text;
-    if (int err = read_file(config_path(dir, static_cast<uint32_t>(controller_id)), text)) {
+    if (int err = read_file(path, text)) {
         return fail(err, err == ENOENT ? -1 : -2);
     }
-    if (int err = parse_config(text, controller_id, root, nullptr)) {
+    if (int err = parse_stored(path, text, controller_id, root, nullptr)) {
         return fail(err, -2);
     }
     return 0;

@@ -308,6 +308,27 @@ std::string fabric_path()
     return env != nullptr && *env != '\0' ? env : DEFAULT_FABRIC_PATH;
 }
 
+std::shared_ptr<const Fabric> parse_fabric(std::istream &in, const std::string &path, std::string &refusal)
+{
+    Reader reader;
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        number++;
+        try {
+            reader.line(text);
+        } catch (const ParseError &e) {
+            refusal = "zezoded: " + path + ":" + std::to_string(number) + ": " + e.text + "\n";
+            return std::make_shared<const Fabric>();
+        }
+    }
+    if (in.bad()) {
+        refusal = "zezoded: " + path + ": read error\n";
+        return std::make_shared<const Fabric>();
+    }
+    return std::make_shared<const Fabric>(std::move(reader.fabric));
+}
+
 namespace {
 
 // What a reading of the file gave: the fabric, or the message of its refusal.
@@ -327,23 +348,7 @@ Reading parse_file(const std::string &path)
         }
         return reading;
     }
-    Reader reader;
-    std::string text;
-    int number = 0;
-    while (std::getline(in, text)) {
-        number++;
-        try {
-            reader.line(text);
-        } catch (const ParseError &e) {
-            reading.refusal = "zezoded: " + path + ":" + std::to_string(number) + ": " + e.text + "\n";
-            return reading;
-        }
-    }
-    if (in.bad()) {
-        reading.refusal = "zezoded: " + path + ": read error\n";
-        return reading;
-    }
-    reading.fabric = std::make_shared<const Fabric>(std::move(reader.fabric));
+    reading.fabric = parse_fabric(in, path, reading.refusal);
     return reading;
 }
 

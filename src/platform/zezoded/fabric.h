@@ -3,6 +3,7 @@
 #ifndef ZEZODED_FABRIC_H
 #define ZEZODED_FABRIC_H
 
+#include <istream>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ struct Fabric {
 // The path of the fabric file: $ZEZODED_FABRIC, or DEFAULT_FABRIC_PATH when unset or empty.
 constexpr const char *DEFAULT_FABRIC_PATH = "/etc/zezoded/fabric.conf";
 std::string fabric_path();
+
+// Parses a fabric description read from in. A text that does not parse gives an empty
+// fabric and sets refusal to the message naming path and the line ("zezoded: PATH:N: why").
+std::shared_ptr<const Fabric> parse_fabric(std::istream &in, const std::string &path, std::string &refusal);
 
 // The fabric of the file as it is now. The file is parsed again whenever it changed (its
 // inode, size or time stamps), so it can be rewritten while a program runs; otherwise the

@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kel.tolvane.fabric_management.pmgrs.common.LinkData;
 import com.kel.tolvane.fabric_management.pmgrs.common.NetMember;
@@ -18,6 +19,8 @@ import com.kel.tolvane.fabric_management.tvrsmp.DIVizira;
 import java.lang.reflect.Array;
 import java.lang.reflect.Field;
 import java.lang.reflect.Modifier;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -246,5 +249,27 @@ class ConfigRoundTripTest {
         assertEquals(Exception.class, e.getClass());
         assertEquals(text, e.getMessage());
         assertEquals(List.of(text), NativeLog.messagesSince(mark));
+    }
+
+    /** The store names a damaged file, its line and the reason; the library raises and logs as before. */
+    @Test
+    void damagedFileIsNamedByTheStoreAndRaisedAsBefore() throws Exception {
+        clear(11);
+        Path file = Path.of(System.getenv("TRSMCONF_DIR"), "controller-11.conf");
+        Files.writeString(file, "trsmconf-format 3\n");
+        try {
+            String text = "divizira: Error Getting Configuration for Controller ID 11\n";
+            long mark = NativeLog.mark();
+            Exception e = assertThrows(Exception.class, () -> DIVizira.getConfigData(11));
+            assertEquals(text, e.getMessage());
+            String log = NativeLog.since(mark);
+            String storeLine = "trsmconf: " + file + ":1: expected \"trsmconf-format 1\"\n";
+            assertTrue(log.startsWith(storeLine), log);
+            String libraryLine = log.substring(storeLine.length());
+            assertTrue(NativeLog.STAMP.matcher(libraryLine).lookingAt(), log);
+            assertEquals(text, NativeLog.STAMP.matcher(libraryLine).replaceFirst(""));
+        } finally {
+            Files.delete(file);
+        }
     }
 }

@@ -16,47 +16,82 @@ check() { # check WHAT COMMAND...
     if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
 
-# Starts the daemon in the background and waits for its pid line.
+# Starts the daemon in the background and waits, at most 10 s, for its pid line. The
+# daemon prints it once its stop signals are handled; each start has an output file of its
+# own and waits for the line naming its own child, so a signal never reaches a daemon that
+# would still ignore it (a background child of this shell ignores SIGINT until it execs).
+starts=0
 start() {
-    "$doord" "$@" > "$dir/out" 2> "$dir/err" &
-    pids+=($!)
-    for _ in $(seq 200); do
-        [ -s "$dir/out" ] && return 0
-        kill -0 $! 2>/dev/null || return 1
+    starts=$((starts + 1))
+    out=$dir/out.$starts
+    "$doord" "$@" > "$out" 2> "$dir/err" &
+    local pid=$!
+    pids+=("$pid")
+    for _ in $(seq 500); do
+        [ "$(cat "$out")" = "$pid" ] && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.02
     done
+    echo "the daemon printed no pid line within 10 s"
     return 1
 }
+
+# Whether the process has ended (gone, or a zombie not yet reaped).
+ended() {
+    local state=
+    [ -r "/proc/$1/stat" ] && read -r _ _ state _ < "/proc/$1/stat"
+    [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# Sends the signal and reaps the daemon, waiting at most 10 s; answers its exit status,
+# or 124 when it had to be killed.
+stop() { # stop SIGNAL PID
+    kill "-$1" "$2"
+    for _ in $(seq 500); do
+        if ended "$2"; then
+            wait "$2"
+            return
+        fi
+        sleep 0.02
+    done
+    echo "the daemon did not stop on SIG$1 within 10 s"
+    kill -KILL "$2"
+    wait "$2"
+    return 124
+}
+
+# The foreground runs end by themselves; a bound turns a hang into a failure.
+run() { timeout 10 "$doord" "$@"; }
 
 door=$dir/a/b/door
 check "starts and creates the parent folders" start --pidfile "$dir/pid" "$door"
 daemon=${pids[-1]}
-check "prints its pid" test "$(cat "$dir/out")" = "$daemon"
+check "prints its pid" test "$(cat "$out")" = "$daemon"
 check "writes its pid file" test "$(cat "$dir/pid")" = "$daemon"
 check "binds a socket" test -S "$door"
 check "that anyone may connect to" test "$(stat -c %a "$door")" = 666
 
-"$doord" "$door" > /dev/null 2> "$dir/err2"
+run "$door" > /dev/null 2> "$dir/err2"
 check "a second daemon does not take over a live door" test $? -eq 1
 check "and says why" grep -q "Address already in use" "$dir/err2"
 
-kill -TERM "$daemon"; wait "$daemon"
+stop TERM "$daemon"
 check "stops on SIGTERM with status 0" test $? -eq 0
 check "leaves the socket file" test -S "$door"
 check "removes its pid file" test ! -e "$dir/pid"
 
 check "restarts over the stale socket file" start --unlink-on-exit "$door"
 daemon=${pids[-1]}
-kill -INT "$daemon"; wait "$daemon"
+stop INT "$daemon"
 check "stops on SIGINT with status 0" test $? -eq 0
 check "--unlink-on-exit removes the socket file" test ! -e "$door"
 
 echo "not a door" > "$dir/plain"
-"$doord" "$dir/plain" > /dev/null 2>&1
+run "$dir/plain" > /dev/null 2>&1
 check "refuses to bind over a plain file" test $? -eq 1
 check "and leaves the file alone" grep -q "not a door" "$dir/plain"
 
-"$doord" > /dev/null 2>&1
+run > /dev/null 2>&1
 check "wants a path" test $? -eq 2
 
 [ "$failures" -eq 0 ]

@@ -320,7 +320,8 @@ TEST_F(StoreTest, TreesBreakingTheInvariantsAreRefused)
 }
 
 // A stored file that is damaged answers a failure other than -1, with errno, leaves
-// *root alone and leaks nothing (the valgrind run shows the last).
+// *root alone and leaks nothing (the valgrind run shows the last); the store names the
+// file, the line and the reason in one line on standard error.
 TEST_F(StoreTest, DamagedFilesAreParseFailures)
 {
     TreePtr tree(make_rich_tree(1));
@@ -338,50 +339,53 @@ TEST_F(StoreTest, DamagedFilesAreParseFailures)
     struct Case {
         const char *name;
         std::string text;
+        const char *message;  // the store's line after the file name
     };
     const Case cases[] = {
-        {"empty file", ""},
-        {"version line", edit("trsmconf-format 1", "trsmconf-format 2")},
-        {"unknown record", edit("\nrouting ", "\nrouteing ")},
-        {"field out of order", edit("port=10 local_tnode=1", "local_tnode=1 port=10")},
-        {"field missing", edit(" local_gnid=100", "")},
-        {"extra field", edit(" other_routes_allowed=1", " other_routes_allowed=1 spare=0")},
-        {"not a number", edit("port=10 ", "port=1O ")},
-        {"leading zero", edit("port=10 ", "port=010 ")},
-        {"sign on unsigned", edit("port=10 ", "port=-10 ")},
-        {"uint8 out of range", edit("local_tnode=1 ", "local_tnode=256 ")},
-        {"uint32 out of range", edit("port=4294967295", "port=4294967296")},
-        {"int64 out of range", edit("fmnodeid=-9223372036854775808", "fmnodeid=-9223372036854775809")},
-        {"topology_type out of range", edit("topology_type=2", "topology_type=3")},
-        {"route_type out of range", edit("route_type=1", "route_type=3")},
-        {"id field of the other route type", edit("route_type=2 tci_id=11", "route_type=2 stripe_group_id=11")},
-        {"short list", edit("tcis=0,1,2,3", "tcis=0,1,2")},
-        {"long list", edit("tcis=0,1,2,3", "tcis=0,1,2,3,4")},
-        {"empty list element", edit("tcis=0,1,2,3", "tcis=0,,2,3")},
-        {"count above entries", edit("nmembers=7", "nmembers=8")},
-        {"count below entries", edit("nmembers=7", "nmembers=6")},
-        {"huge count", edit("nmembers=7", "nmembers=2000000000")},
-        {"negative count", edit("npolicies=3", "npolicies=-1")},
-        {"policy route count", edit("npreferred_routes=2", "npreferred_routes=1")},
-        {"duplicated member line", edit(member, member + "\n" + member)},
-        {"doubled blank", edit(" ntcis=3", "  ntcis=3")},
-        {"trailing blank", edit("other_routes_allowed=1\n", "other_routes_allowed=1 \n")},
-        {"carriage return", edit("other_routes_allowed=1\n", "other_routes_allowed=1\r\n")},
-        {"NUL byte", edit("plain", std::string("pl\0in", 5))},
-        {"unquoted name", edit("\"plain\"", "plain")},
-        {"raw blank in name", edit("\"plain\"", "\"pl ain\"")},
-        {"bad escape", edit("two%20words", "two%2Gwords")},
-        {"lower-case escape", edit("%FF", "%ff")},
-        {"escaped NUL", edit("two%20words", "two%00words")},
-        {"cut escape", edit("two%20words\"", "two%2\"")},
-        {"member name too long", edit("\"plain\"", "\"" + std::string(255, 'p') + "\"")},
-        {"controller name too long", edit(std::string(255, 'c'), std::string(256, 'c'))},
-        {"id list count", edit("installed_tcis 0", "installed_tcis 1")},
-        {"id list value", edit("installed_tcis 0", "installed_tcis 1 2147483648")},
-        {"enabled list missing", edit("enabled_tcis 0\n", "")},
-        {"text after end", good + "member\n"},
-        {"empty line after end", good + "\n"},
-        {"another controller's file", edit("controller_id=1 ", "controller_id=2 ")},
+        {"empty file", "", ":1: empty file"},
+        {"version line", edit("trsmconf-format 1", "trsmconf-format 2"), ":1: expected \"trsmconf-format 1\""},
+        {"unknown record", edit("\nrouting ", "\nrouteing "), ":3: expected record routing, found \"routeing\""},
+        {"field out of order", edit("port=10 local_tnode=1", "local_tnode=1 port=10"), ":4: expected port=, found \"local_tnode=1\""},
+        {"field missing", edit(" local_gnid=100", ""), ":4: expected local_gnid=, found \"route_map_striping=0\""},
+        {"extra field", edit(" other_routes_allowed=1", " other_routes_allowed=1 spare=0"), ":3: unexpected field \"spare=0\""},
+        {"not a number", edit("port=10 ", "port=1O "), ":4: port=\"1O\" is not a number from 0 to 4294967295"},
+        {"leading zero", edit("port=10 ", "port=010 "), ":4: port=\"010\" is not a number from 0 to 4294967295"},
+        {"sign on unsigned", edit("port=10 ", "port=-10 "), ":4: port=\"-10\" is not a number from 0 to 4294967295"},
+        {"uint8 out of range", edit("local_tnode=1 ", "local_tnode=256 "), ":4: local_tnode=\"256\" is not a number from 0 to 255"},
+        {"uint32 out of range", edit("port=4294967295", "port=4294967296"), ":12: port=\"4294967296\" is not a number from 0 to 4294967295"},
+        {"int64 out of range", edit("fmnodeid=-9223372036854775808", "fmnodeid=-9223372036854775809"), ":2: fmnodeid=\"-9223372036854775809\" is not a number from -9223372036854775808 to 9223372036854775807"},
+        {"topology_type out of range", edit("topology_type=2", "topology_type=3"), ":12: topology_type=\"3\" is not a number from 0 to 2"},
+        {"route_type out of range", edit("route_type=1", "route_type=3"), ":20: route_type=\"3\" is not a number from 1 to 2"},
+        {"id field of the other route type", edit("route_type=2 tci_id=11", "route_type=2 stripe_group_id=11"), ":19: expected tci_id=, found \"stripe_group_id=11\""},
+        {"short list", edit("tcis=0,1,2,3", "tcis=0,1,2"), ":16: tcis= is not a list of 4 numbers"},
+        {"long list", edit("tcis=0,1,2,3", "tcis=0,1,2,3,4"), ":16: tcis= is not a list of 4 numbers"},
+        {"empty list element", edit("tcis=0,1,2,3", "tcis=0,,2,3"), ":16: tcis=: value 2 \"\" is not a number from 0 to 4294967295"},
+        {"count above entries", edit("nmembers=7", "nmembers=8"), ":32: expected record member, found \"installed_tcis\""},
+        {"count below entries", edit("nmembers=7", "nmembers=6"), ":31: expected record installed_tcis, found \"member\""},
+        {"huge count", edit("nmembers=7", "nmembers=2000000000"), ":2: nmembers=2000000000 exceeds the 32 lines that follow"},
+        {"negative count", edit("npolicies=3", "npolicies=-1"), ":3: npolicies=\"-1\" is not a number from 0 to 2147483647"},
+        {"policy route count", edit("npreferred_routes=2", "npreferred_routes=1"), ":20: expected record policy, found \"route\""},
+        {"duplicated member line", edit(member, member + "\n" + member), ":32: expected record installed_tcis, found \"member\""},
+        {"doubled blank", edit(" ntcis=3", "  ntcis=3"), ":3: a leading, trailing or doubled blank"},
+        {"trailing blank", edit("other_routes_allowed=1\n", "other_routes_allowed=1 \n"), ":3: a leading, trailing or doubled blank"},
+        {"carriage return", edit("other_routes_allowed=1\n", "other_routes_allowed=1\r\n"), ":3: carriage return"},
+        {"NUL byte", edit("plain", std::string("pl\0in", 5)), ":25: NUL byte"},
+        {"unquoted name", edit("\"plain\"", "plain"), ":25: hostname= is not in double quotes"},
+        {"raw blank in name", edit("\"plain\"", "\"pl ain\""), ":25: hostname= is not in double quotes"},
+        {"bad escape", edit("two%20words", "two%2Gwords"), ":26: hostname=: bad escape \"%2G\""},
+        {"lower-case escape", edit("%FF", "%ff"), ":28: hostname=: bad escape \"%ff\""},
+        {"escaped NUL", edit("two%20words", "two%00words"), ":26: hostname=: bad escape \"%00\""},
+        {"cut escape", edit("two%20words\"", "two%2\""), ":26: hostname=: bad escape \"%2\""},
+        {"member name too long", edit("\"plain\"", "\"" + std::string(255, 'p') + "\""), ":25: hostname=: longer than 254 bytes"},
+        {"controller name too long", edit(std::string(255, 'c'), std::string(256, 'c')), ":2: hostname=: longer than 255 bytes"},
+        {"id list count", edit("installed_tcis 0", "installed_tcis 1"), ":32: installed_tcis: the count does not match the ids that follow"},
+        {"id list value", edit("installed_tcis 0", "installed_tcis 1 2147483648"), ":32: installed_tcis: id \"2147483648\" is not a 32-bit number"},
+        {"enabled list missing", edit("enabled_tcis 0\n", ""), ":33: expected record enabled_tcis, found \"end\""},
+        {"text after end", good + "member\n", ":35: text after end"},
+        {"empty line after end", good + "\n", ":35: text after end"},
+        {"cut after a line", good.substr(0, good.size() - 4), ":33: the file ends where record end is due"},
+        {"cut inside a line", good.substr(0, good.size() - 1), ":34: no newline at the end (a truncated file)"},
+        {"another controller's file", edit("controller_id=1 ", "controller_id=2 "), ":2: controller_id=2 in the file of controller 1"},
     };
     int32_t ids[] = {9};
     for (const Case &c : cases) {
@@ -389,7 +393,9 @@ TEST_F(StoreTest, DamagedFilesAreParseFailures)
         write(conf_path(1), c.text);
         controller_config_t *root = UNTOUCHED;
         errno = 0;
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(trsm_get_config(1, &root), -2);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "trsmconf: " + conf_path(1) + c.message + "\n");
         EXPECT_EQ(errno, EINVAL);
         EXPECT_EQ(root, UNTOUCHED);
         // A damaged file is never rewritten by install or enable.
