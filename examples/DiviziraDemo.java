@@ -22,7 +22,9 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.TimeoutException;
 
 /**
  * Shows the library at work through DIVizira, as an application calls it: configurations
@@ -36,6 +38,7 @@ import java.util.concurrent.TimeUnit;
  */
 public final class DiviziraDemo {
     private static final String DOOR_PATH = "/var/hpc/rsm/vuv_odez_door";
+    private static final long DAEMON_WAIT_SECONDS = 10;
 
     private DiviziraDemo() {
     }
@@ -221,16 +224,32 @@ public final class DiviziraDemo {
         }
         Process p = new ProcessBuilder(daemon, DOOR_PATH).redirectError(ProcessBuilder.Redirect.INHERIT).start();
         try {
-            // The daemon prints its process id once it listens.
+            // The daemon prints its process id once it listens; a daemon that neither
+            // prints nor exits is given up on after a while.
             BufferedReader out = new BufferedReader(new InputStreamReader(p.getInputStream(), StandardCharsets.US_ASCII));
-            if (out.readLine() == null) {
-                System.out.println("the daemon did not start");
+            CompletableFuture<String> pidLine = CompletableFuture.supplyAsync(() -> {
+                try {
+                    return out.readLine();
+                } catch (IOException e) {
+                    return null;
+                }
+            });
+            String pid;
+            try {
+                pid = pidLine.get(DAEMON_WAIT_SECONDS, TimeUnit.SECONDS);
+            } catch (TimeoutException e) {
+                pid = null;
+            }
+            if (pid == null) {
+                System.out.println("the daemon did not start within " + DAEMON_WAIT_SECONDS + " s");
                 return;
             }
             System.out.println("daemon running:  RSMConfigLocked() = " + DIVizira.RSMConfigLocked());
         } finally {
             p.destroy();
-            p.waitFor(5, TimeUnit.SECONDS);
+            if (!p.waitFor(DAEMON_WAIT_SECONDS, TimeUnit.SECONDS)) {
+                p.destroyForcibly().waitFor();
+            }
         }
         System.out.println("daemon stopped:  RSMConfigLocked() = " + DIVizira.RSMConfigLocked());
     }
