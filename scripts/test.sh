@@ -18,7 +18,8 @@ build=${BUILD_DIR:-build}
 build_java=$(sed -n 's/^Java_JAVA_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
 build_java=$(readlink -f "$build_java")
 java_major() {
-    "$1" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.specification.version = //p'
+    # The first line of -version: ... version "25.0.1" ... (or "1.8.0_..." for 8, which counts as 1).
+    "$1" -version 2>&1 | sed -n '1s/^[^"]*"\([0-9]*\).*/\1/p'
 }
 seen=$build_java ran=""
 for jdk in ${DIVIZIRA_JDKS:-/usr/lib/jvm/*}; do

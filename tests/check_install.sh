@@ -5,7 +5,7 @@
 # usage: check_install.sh BUILD_DIR JAVA
 set -eu
 build=$1 java=$2
-. "$(dirname "$0")/jvm_faults.sh"
+. "$(dirname "$0")/run_installed_demo.sh"
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/divizira-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > "$prefix/install.log"
@@ -21,13 +21,4 @@ done
 [ "$(readlink "$prefix/share/java/divizira.jar")" = divizira-0.1.jar ] ||
     { echo "share/java/divizira.jar is not a link to divizira-0.1.jar"; exit 1; }
 
-status=0
-out=$(JAVA=$java "$prefix/bin/divizira-demo" 2> "$prefix/stderr") || status=$?
-echo "$out"
-if [ $status -ne 0 ] || ! printf '%s\n' "$out" | grep -q '^done; controllers left: \[\]$'; then
-    echo "the demonstration failed against the installed copy"; cat "$prefix/stderr"; exit 1
-fi
-if grep -E -q "$JVM_FAULTS" "$prefix/stderr"; then
-    cat "$prefix/stderr"; exit 1
-fi
-echo "installed copy works"
+run_installed_demo "$prefix/bin/divizira-demo" "$java" "$prefix" "the installed copy"

@@ -5,7 +5,7 @@
 # usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME
 set -eu
 src=$1 cc=$2 cxx=$3 java_home=$4
-. "$(dirname "$0")/jvm_faults.sh"
+. "$(dirname "$0")/run_installed_demo.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/divizira-packages.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check_packages: $*" >&2; exit 1; }
@@ -38,13 +38,7 @@ check divizira-demo './usr/bin/divizira-demo' './usr/share/divizira/divizira-dem
 dpkg-deb -f "$work/build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins | divizira-platform' ||
     fail "libdivizira-jni does not depend on the platform libraries' package"
 
-status=0
-JAVA=$java_home/bin/java "$work/root/usr/bin/divizira-demo" > "$work/out" 2> "$work/err" || status=$?
-if [ $status -ne 0 ] || ! grep -q '^done; controllers left: \[\]$' "$work/out"; then
-    cat "$work/out" "$work/err"; fail "the demonstration failed from the unpacked packages"
-fi
-grep -E "$JVM_FAULTS" "$work/err" && fail "the JVM warned (above)"
-echo "the demonstration ran from the unpacked packages"
+run_installed_demo "$work/root/usr/bin/divizira-demo" "$java_home/bin/java" "$work" "the unpacked packages"
 
 if command -v lintian > /dev/null; then
     echo "== lintian"
