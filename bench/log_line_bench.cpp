@@ -8,7 +8,7 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "divizira_status.h"
+#include "divizira_status_queries.h"
 #include "msg_utils.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // every level on the way out, innermost first). A VM error raised on the way stays pending.
 // The builders only read the records; element references are deleted once stored, so a
 // build of any size holds a bounded number of local references.
-#ifndef DIVIZIRA_DIVIZIRA_KSTAT_H
-#define DIVIZIRA_DIVIZIRA_KSTAT_H
+#ifndef DIVIZIRA_DIVIZIRA_STATUS_TO_JAVA_H
+#define DIVIZIRA_DIVIZIRA_STATUS_TO_JAVA_H
 
 #include <jni.h>
 

@@ -1,6 +1,6 @@
 // Helpers of the fabric status queries, open to the tests.
-#ifndef DIVIZIRA_DIVIZIRA_STATUS_H
-#define DIVIZIRA_DIVIZIRA_STATUS_H
+#ifndef DIVIZIRA_DIVIZIRA_STATUS_QUERIES_H
+#define DIVIZIRA_DIVIZIRA_STATUS_QUERIES_H
 
 #include "kstat_records.h"
 

@@ -1,6 +1,6 @@
 // Helpers of the controller configuration commands.
-#ifndef DIVIZIRA_DIVIZIRA_COMMANDS_H
-#define DIVIZIRA_DIVIZIRA_COMMANDS_H
+#ifndef DIVIZIRA_DIVIZIRA_CONFIG_COMMANDS_H
+#define DIVIZIRA_DIVIZIRA_CONFIG_COMMANDS_H
 
 #include <jni.h>
 

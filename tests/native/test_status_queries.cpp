@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
-#include "divizira_status.h"
+#include "divizira_status_queries.h"
 #include "fakes/fake_zezoded.h"
 #include "harness/jvm.h"
-#include "status_fields.h"
+#include "fixtures/status_fields.h"
 
 namespace {
 

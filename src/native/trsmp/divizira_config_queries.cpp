@@ -6,8 +6,8 @@
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
-#include "divizira_builder.h"
-#include "divizira_queries.h"
+#include "divizira_config_to_java.h"
+#include "divizira_config_queries.h"
 #include "jni_utils.h"
 #include "msg_utils.h"
 #include "trsmconf.h"

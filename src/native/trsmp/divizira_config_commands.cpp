@@ -2,7 +2,7 @@
 // controller's configuration in the configuration library. Success is silent; every
 // failure is logged and raised as java.lang.Exception, and the texts and their order
 // are part of the contract with the Java side.
-#include "divizira_commands.h"
+#include "divizira_config_commands.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
-#include "divizira_reader.h"
+#include "divizira_config_from_java.h"
 #include "jni_utils.h"
 #include "messages.h"
 #include "msg_utils.h"

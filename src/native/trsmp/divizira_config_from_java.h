@@ -3,8 +3,8 @@
 // reason left in the divizira message buffer). A slot argument receives what the
 // function allocates before anything is filled, null when the allocation failed; the
 // reader never frees: the caller releases the tree, complete or partial, as a whole.
-#ifndef DIVIZIRA_DIVIZIRA_READER_H
-#define DIVIZIRA_DIVIZIRA_READER_H
+#ifndef DIVIZIRA_DIVIZIRA_CONFIG_FROM_JAVA_H
+#define DIVIZIRA_DIVIZIRA_CONFIG_FROM_JAVA_H
 
 #include <jni.h>
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "divizira_kstat.h"
+#include "divizira_status_to_java.h"
 #include "harness/jvm.h"
-#include "status_fields.h"
+#include "fixtures/status_fields.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
-#include "divizira_kstat.h"
-#include "divizira_status.h"
+#include "divizira_status_to_java.h"
+#include "divizira_status_queries.h"
 #include "msg_utils.h"
 #include "trace_texts.h"
 #include "zezoded.h"

@@ -2,7 +2,7 @@
 // range and logs a refusal; the first failure stops the whole build. Each level deletes
 // an element's local references once the element is read, so a build holds a small,
 // fixed number of references whatever the configuration's size.
-#include "divizira_reader.h"
+#include "divizira_config_from_java.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "builder_trees.h"
+#include "fixtures/builder_trees.h"
 #include "config_tree.h"
-#include "divizira_builder.h"
-#include "divizira_queries.h"
+#include "divizira_config_to_java.h"
+#include "divizira_config_queries.h"
 #include "fakes/fake_alloc.h"
 #include "harness/jvm.h"
 #include "jni_utils.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "builder_trees.h"
+#include "fixtures/builder_trees.h"
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "config_tree.h"
-#include "divizira_builder.h"
+#include "divizira_config_to_java.h"
 #include "fakes/fake_trsmconf.h"
 #include "harness/jvm.h"
 #include "jni_utils.h"

@@ -1,6 +1,6 @@
 // Record-to-Java builder. Depth first: every array is made before its elements, every
 // object after all of its arguments. Every class name and signature comes from java_names.h.
-#include "divizira_builder.h"
+#include "divizira_config_to_java.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
-#include "divizira_commands.h"
+#include "divizira_config_commands.h"
 #include "fakes/fake_alloc.h"
 #include "fakes/fake_trsmconf.h"
 #include "harness/jvm.h"
-#include "writer_trees.h"
+#include "fixtures/writer_trees.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "builder_trees.h"
+#include "fixtures/builder_trees.h"
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "fakes/fake_alloc.h"
 #include "fakes/fake_trsmconf.h"

@@ -6,8 +6,8 @@
 // further JNI call is made. Arguments made for a constructor and elements stored in their
 // array are deleted at once, so a build holds a small bounded number of local references
 // whatever the size of the tree.
-#ifndef DIVIZIRA_DIVIZIRA_BUILDER_H
-#define DIVIZIRA_DIVIZIRA_BUILDER_H
+#ifndef DIVIZIRA_DIVIZIRA_CONFIG_TO_JAVA_H
+#define DIVIZIRA_DIVIZIRA_CONFIG_TO_JAVA_H
 
 #include <jni.h>
 

@@ -12,10 +12,10 @@
 
 #include "config_tree.h"
 #include "divizira.h"
-#include "divizira_reader.h"
+#include "divizira_config_from_java.h"
 #include "fakes/fake_alloc.h"
 #include "harness/jvm.h"
-#include "writer_trees.h"
+#include "fixtures/writer_trees.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Debugging aid of the configuration queries (nothing in the library calls it).
-#ifndef DIVIZIRA_DIVIZIRA_QUERIES_H
-#define DIVIZIRA_DIVIZIRA_QUERIES_H
+#ifndef DIVIZIRA_DIVIZIRA_CONFIG_QUERIES_H
+#define DIVIZIRA_DIVIZIRA_CONFIG_QUERIES_H
 
 #include "config_records.h"
 

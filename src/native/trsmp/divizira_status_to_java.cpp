@@ -1,5 +1,5 @@
 // Status records to Java status objects.
-#include "divizira_kstat.h"
+#include "divizira_status_to_java.h"
 
 #include "divizira.h"
 #include "java_names.h"
