@@ -2,9 +2,13 @@
 # Builds the Debian packages from a fresh configuration for /usr, checks what each holds
 # (dpkg-deb), unpacks them all into a scratch root (dpkg -x) and runs the demonstration
 # from there, with nothing of a build tree. Where lintian is installed, its errors fail it.
-# usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME
+# usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME [JAVA]
+# JAVA runs the demonstration (default JAVA_HOME's java; a cross build's gives the target's
+# JVM under the emulator, and CMAKE_TOOLCHAIN_FILE in the environment its toolchain).
 set -eu
-src=$1 cc=$2 cxx=$3 java_home=$4
+src=$1 cc=$2 cxx=$3 java_home=$4 java=${5:-$4/bin/java}
+# The architecture of the packages that hold binaries: the target's (DEB_HOST_ARCH on a cross build).
+arch=${DEB_HOST_ARCH:-$(dpkg --print-architecture)}
 . "$(dirname "$0")/run_installed_demo.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/divizira-packages.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -23,6 +27,11 @@ check() {
     deb=$(ls "$work/build/${package}_"*.deb 2>/dev/null) || fail "no package $package"
     echo "== $(basename "$deb")"
     dpkg-deb -f "$deb" Package Version Architecture Depends Provides
+    case $package in
+        libdivizira-jni | divizira-standins) want=$arch ;;
+        *) want=all ;;
+    esac
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$want" ] || fail "$package is not for $want"
     dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' | tee "$work/$package.list"
     for name in "$@" "./usr/share/doc/$package/copyright" "./usr/share/doc/$package/changelog.Debian.gz"; do
         grep -E -q "^$name\$" "$work/$package.list" || fail "$package holds no $name"
@@ -37,8 +46,11 @@ check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_rec
 check divizira-demo './usr/bin/divizira-demo' './usr/share/divizira/divizira-demo\.jar'
 dpkg-deb -f "$work/build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins | divizira-platform' ||
     fail "libdivizira-jni does not depend on the platform libraries' package"
+# Its own dependencies come from dpkg-shlibdeps, through the target's package database on a cross build.
+dpkg-deb -f "$work/build/libdivizira-jni_"*.deb Depends | grep -q 'libc6 (>= [^)]*).*libcrypt1' ||
+    fail "libdivizira-jni has no shared-library dependencies (libc6, libcrypt1)"
 
-run_installed_demo "$work/root/usr/bin/divizira-demo" "$java_home/bin/java" "$work" "the unpacked packages"
+run_installed_demo "$work/root/usr/bin/divizira-demo" "$java" "$work" "the unpacked packages"
 
 if command -v lintian > /dev/null; then
     echo "== lintian"
