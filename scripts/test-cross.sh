@@ -12,10 +12,11 @@
 #
 # Exit status: ctest's (non-zero on any failure); 77 when the cross packages cannot be had
 # (no archive reachable, no package for ARCH), which scripts/test.sh reports without failing.
-# usage: scripts/test-cross.sh ARCH
+# usage: scripts/test-cross.sh ARCH [CMAKE_ARGS...]   (JOBS: parallel jobs, default all cores)
 set -eu
 cd "$(dirname "$0")/.."
-arch=${1:?usage: scripts/test-cross.sh arm64|s390x}
+arch=${1:?usage: scripts/test-cross.sh arm64|s390x [CMAKE_ARGS...]}
+shift
 case $arch in
     arm64) triplet=aarch64-linux-gnu qemu=aarch64 ;;
     s390x) triplet=s390x-linux-gnu qemu=s390x ;;
@@ -73,7 +74,7 @@ EOF
     # An archive without this architecture (the security archive for s390x) is skipped by apt.
     apt-get -q update > "$apt_dir/update.log" 2>&1 || { cat "$apt_dir/update.log"; unavailable "apt-get update failed"; }
     apt-get -q -y install --download-only $target_packages > "$apt_dir/download.log" 2>&1 ||
-        { cat "$apt_dir/download.log"; unavailable "apt-get could not download the $arch packages"; }
+        { grep -E "^(W|E):" "$apt_dir/update.log"; cat "$apt_dir/download.log"; unavailable "apt-get could not download the $arch packages"; }
     unset APT_CONFIG
     admin=$root/var/lib/dpkg
     mkdir -p "$admin/info" "$admin/updates"
