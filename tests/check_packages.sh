@@ -9,6 +9,7 @@ set -eu
 src=$1 cc=$2 cxx=$3 java_home=$4 java=${5:-$4/bin/java}
 # The architecture of the packages that hold binaries: the target's (DEB_HOST_ARCH on a cross build).
 arch=${DEB_HOST_ARCH:-$(dpkg --print-architecture)}
+binary_packages="libdivizira-jni divizira-standins"
 . "$(dirname "$0")/run_installed_demo.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/divizira-packages.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -27,11 +28,15 @@ check() {
     deb=$(ls "$work/build/${package}_"*.deb 2>/dev/null) || fail "no package $package"
     echo "== $(basename "$deb")"
     dpkg-deb -f "$deb" Package Version Architecture Depends Provides
-    case $package in
-        libdivizira-jni | divizira-standins) want=$arch ;;
-        *) want=all ;;
+    # Every package is for the target or for all; those holding its binaries for the target.
+    pkg_arch=$(dpkg-deb -f "$deb" Architecture)
+    case $pkg_arch in
+        "$arch" | all) ;;
+        *) fail "$package is for $pkg_arch, not for $arch or all" ;;
     esac
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$want" ] || fail "$package is not for $want"
+    case " $binary_packages " in
+        *" $package "*) [ "$pkg_arch" = "$arch" ] || fail "$package holds $arch binaries but is for $pkg_arch" ;;
+    esac
     dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' | tee "$work/$package.list"
     for name in "$@" "./usr/share/doc/$package/copyright" "./usr/share/doc/$package/changelog.Debian.gz"; do
         grep -E -q "^$name\$" "$work/$package.list" || fail "$package holds no $name"

@@ -19,8 +19,11 @@ endif()
 set(ENV{DIVIZIRA_TARGET_ROOT} ${DIVIZIRA_TARGET_ROOT})
 set(root ${DIVIZIRA_TARGET_ROOT})
 
-# Debian's multiarch folders: the target root's libraries, and lib/TRIPLET for the installed ones.
+# Debian's multiarch folders: the target root's libraries, and lib/TRIPLET for the installed
+# ones (GNUInstallDirs picks that itself only in a native build; Debian's own cross builds
+# pass it so).
 set(CMAKE_LIBRARY_ARCHITECTURE ${DIVIZIRA_TRIPLET})
+set(CMAKE_INSTALL_LIBDIR lib/${DIVIZIRA_TRIPLET} CACHE PATH "Object code libraries (lib/${DIVIZIRA_TRIPLET})")
 set(CMAKE_FIND_ROOT_PATH ${root} /usr/${DIVIZIRA_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
