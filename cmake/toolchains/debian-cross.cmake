@@ -5,6 +5,8 @@
 # target root alone as their root (-L), so the two libcs never meet in one process.
 # Set before including: DIVIZIRA_TRIPLET, DIVIZIRA_DEB_ARCH, DIVIZIRA_QEMU_ARCH.
 set(CMAKE_SYSTEM_NAME Linux)
+# Debian's tools asked at configure time (dpkg-buildflags) answer for the target.
+set(ENV{DEB_HOST_ARCH} ${DIVIZIRA_DEB_ARCH})
 set(CMAKE_C_COMPILER ${DIVIZIRA_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${DIVIZIRA_TRIPLET}-g++)
 
