@@ -5,8 +5,8 @@ option(DIVIZIRA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanit
 # DIVIZIRA_SANITIZER_ENV: for every test program (ctest ENVIRONMENT items). The embedded or
 # started JVM keeps its own signal handling (it takes SIGSEGV for implicit null checks) and
 # its own memory, which LeakSanitizer would call leaks: leaks of the library are counted
-# through the tests' fakes instead; so is the interception of __tls_get_addr, which serves
-# only LeakSanitizer's scan of the JVM's many threads' dynamic thread-local storage.
+# through the tests' fakes instead. The interception of __tls_get_addr is off too: it keeps
+# track of dynamic thread-local storage for leak detection, of the JVM's many threads.
 # DIVIZIRA_SANITIZED_JVM_ENV: for a test that starts a java launcher, which is not built
 # with the sanitizers: their runtime is preloaded ahead of the sanitized library.
 set(DIVIZIRA_SANITIZER_ENV "")
