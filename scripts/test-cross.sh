@@ -86,7 +86,9 @@ EOF
         # A package database of the root for dpkg-shlibdeps: each package installed, the
         # files it holds (as they lie under the root) and its shared-library information.
         name=$(dpkg-deb -f "$deb" Package)
-        [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] && name="$name:$(dpkg-deb -f "$deb" Architecture)"
+        if [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ]; then
+            name="$name:$(dpkg-deb -f "$deb" Architecture)"
+        fi
         { dpkg-deb -f "$deb" Package Version Architecture Multi-Arch Maintainer Source Provides Depends Description |
               sed '1a Status: install ok installed'; echo; } >> "$admin/status"
         dpkg-deb -c "$deb" | awk -v root="$root" '{ p = substr($6, 2); sub("/$", "", p); print root p }' \
@@ -94,7 +96,7 @@ EOF
         control=$(mktemp -d "$build/control.XXXXXX")
         dpkg-deb -e "$deb" "$control"
         for f in shlibs symbols; do
-            [ -f "$control/$f" ] && cp "$control/$f" "$admin/info/$name.$f"
+            if [ -f "$control/$f" ]; then cp "$control/$f" "$admin/info/$name.$f"; fi
         done
         rm -rf "$control"
     done
@@ -116,6 +118,7 @@ echo "== built for $arch in $(($(date +%s) - start)) s"
 
 # The packages first, so that a failing suite still leaves them to look at.
 if [ "$arch" = arm64 ]; then
+    # The same environment as the package test's (DIVIZIRA_CROSS_PACKAGE_ENV of the toolchain).
     (cd "$build" && rm -f ./*.deb && env DPKG_ADMINDIR="$root/var/lib/dpkg" DEB_HOST_ARCH="$arch" \
         cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
     for deb in "$build/"*.deb; do
