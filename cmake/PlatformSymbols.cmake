@@ -1,0 +1,18 @@
+# The required symbols of each platform library, read from platform_symbols.h (their one
+# source): sets DIVIZIRA_TRSMCONF_SYMBOLS and DIVIZIRA_ZEZODED_SYMBOLS to lists of names.
+set(platform_symbols_header ${PROJECT_SOURCE_DIR}/src/platform/include/platform_symbols.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${platform_symbols_header})
+file(STRINGS ${platform_symbols_header} symbol_lines REGEX "^#define DIVIZIRA_[A-Z]+_SYMBOLS|^ +X\\(")
+set(DIVIZIRA_TRSMCONF_SYMBOLS)
+set(DIVIZIRA_ZEZODED_SYMBOLS)
+set(symbol_list "")
+foreach(line ${symbol_lines})
+  if(line MATCHES "^#define (DIVIZIRA_[A-Z]+_SYMBOLS)")
+    set(symbol_list ${CMAKE_MATCH_1})
+  elseif(line MATCHES "X\\(([a-z_]+)\\)" AND symbol_list)
+    list(APPEND ${symbol_list} ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT DIVIZIRA_TRSMCONF_SYMBOLS OR NOT DIVIZIRA_ZEZODED_SYMBOLS)
+  message(FATAL_ERROR "no symbol lists read from ${platform_symbols_header}")
+endif()
