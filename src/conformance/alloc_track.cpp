@@ -143,11 +143,14 @@ void resume()
     recording.store(true);
 }
 
-size_t live_size(const void *p)
+bool is_live(const void *p, size_t *size)
 {
     Guard g;
     const Slot *s = find(reinterpret_cast<uintptr_t>(p));
-    return s != nullptr ? s->size : 0;
+    if (s != nullptr && size != nullptr) {
+        *size = s->size;
+    }
+    return s != nullptr;
 }
 
 size_t live_count()

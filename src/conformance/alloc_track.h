@@ -17,8 +17,8 @@ void start();
 void stop();
 // Records on, keeping what was recorded so far.
 void resume();
-// The size of the recorded live block starting at p, or 0 when p is none.
-size_t live_size(const void *p);
+// True when p starts a recorded live block (of 0 bytes, too); its size goes to *size.
+bool is_live(const void *p, size_t *size = nullptr);
 // Recorded blocks still live, and their bytes.
 size_t live_count();
 size_t live_bytes();

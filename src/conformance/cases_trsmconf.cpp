@@ -143,7 +143,7 @@ Outcome free_handed_out(const Context &ctx)
         }
         std::vector<std::string> left;
         for (const TreeBlock &b : blocks) {
-            if (alloc_track::live_size(b.address) != 0) {
+            if (alloc_track::is_live(b.address)) {
                 left.push_back(b.name);
             }
         }

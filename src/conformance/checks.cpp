@@ -61,7 +61,7 @@ std::string check_handed_out(const std::string &call, int count, void *array, si
 {
     bool heap_known = alloc_track::available() && !alloc_track::overflowed();
     if (count <= 0) {
-        if (array != nullptr && heap_known && alloc_track::live_size(array) != 0) {
+        if (array != nullptr && heap_known && alloc_track::is_live(array)) {
             std::free(array);
             return call + " answered " + std::to_string(count) +
                    " and handed over a heap block (on 0 or less nothing is handed over: the caller never frees it)";
@@ -73,8 +73,8 @@ std::string check_handed_out(const std::string &call, int count, void *array, si
     }
     size_t need = static_cast<size_t>(count) * record_size;
     if (heap_known) {
-        size_t have = alloc_track::live_size(array);
-        if (have == 0) {
+        size_t have = 0;
+        if (!alloc_track::is_live(array, &have)) {
             return call + " handed over an array that is not a block of the standard heap allocated by the call "
                           "(the caller releases it with free and grows it with realloc)";
         }

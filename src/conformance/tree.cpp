@@ -27,8 +27,8 @@ public:
             return name + " is the same block as another record of the tree (each record is a block of its own)";
         }
         if (heap_known_) {
-            size_t have = alloc_track::live_size(p);
-            if (have == 0) {
+            size_t have = 0;
+            if (!alloc_track::is_live(p, &have)) {
                 return name + " is not a block of the standard heap allocated by the call (records come from calloc)";
             }
             if (have < size) {
