@@ -161,5 +161,5 @@ void add_thread_cases(std::vector<Case> &cases)
     cases.push_back({"threads.read-only",
                      "with --threads N: the read-only calls from N threads at once answer as one at a time, "
                      "and nothing crashes",
-                     Needs::NOTHING, read_only_threads});
+                     Needs::BOTH, read_only_threads});
 }

@@ -47,8 +47,9 @@ Outcome write_sequence(const Context &ctx)
     if (!ctx.settings.write) {
         return skip("read-only run: --write --scratch-id N writes to controller N");
     }
-    if (!p.trsmconf.missing.empty()) {
-        return unresolved("the library does not export every function (see trsmconf.symbols.exported)");
+    if (!p.trsm_get_num_controllers || !p.trsm_get_config || !p.trsm_free_config || !p.trsm_initial_config ||
+        !p.trsm_replace_config || !p.trsm_install_config || !p.trsm_enable_config || !p.trsm_remove_config) {
+        return unresolved("a function of the sequence is not exported (see trsmconf.symbols.exported)");
     }
     int32_t id = ctx.settings.scratch_id;
     if (id >= controller_count(p)) {

@@ -4,6 +4,8 @@
 # scratch door. Each report format is checked for its structure: TAP (version line, plan,
 # numbered results), JUnit XML (xmllint, and the counts of its elements), JSON (jq).
 # usage: check_standins.sh KIT TRSMCONF ZEZODED FABRIC STORE_FIXTURE DOORD
+# environment: CONFORMANCE_UNSUPPORTED=1 where the kit's allocation accounting is compiled
+# out (a sanitizer build), so that its cases may answer UNSUPPORTED.
 set -eu
 kit=$1 trsmconf=$2 zezoded=$3 fabric=$4 fixture=$5 doord=$6
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/divizira-kit.XXXXXX")
@@ -31,7 +33,9 @@ for format in text tap junit json; do
         { cat "$scratch/report.$format"; fail "the kit failed on the stand-ins ($format)"; }
 done
 cat "$scratch/report.text"
-! grep -q -E '^(FAIL|UNRESOLVED|UNSUPPORTED|SKIP) ' "$scratch/report.text" || fail "a case did not pass"
+not_passed='^(FAIL|UNRESOLVED|UNSUPPORTED|SKIP) '
+[ "${CONFORMANCE_UNSUPPORTED:-0}" = 1 ] && not_passed='^(FAIL|UNRESOLVED|SKIP) '
+! grep -q -E "$not_passed" "$scratch/report.text" || fail "a case did not pass"
 grep -q 'a live server, process' "$scratch/report.text" || fail "the live daemon was not reported"
 for f in "$fixture"/*.conf; do
     cmp -s "$f" "$scratch/store/$(basename "$f")" || fail "the run changed $(basename "$f")"
@@ -62,7 +66,8 @@ check_junit() {
     [ "$(xml_count "$1" 'string(/testsuites/@failures)')" -eq "$3" ] || fail "$1: failures is not $3"
 }
 check_junit "$scratch/report.junit" "$cases" 0
-jq -e --argjson n "$cases" '.interface_version == 1 and (.cases | length) == $n and .summary.passed == $n' \
+jq -e --argjson n "$cases" \
+    '.interface_version == 1 and (.cases | length) == $n and .summary.passed + .summary.unsupported == $n' \
     "$scratch/report.json" > /dev/null || fail "the JSON report is not the one expected"
 
 # The daemon gone, its socket left behind: a fact without --expect-daemon, a failure with it.
