@@ -20,7 +20,9 @@ public final class PlatformFaultProbe {
                     DIVizira.getConfigData(Integer.parseInt(args[1]));
                     System.out.println("no exception");
                 } catch (Exception e) {
-                    System.out.println("exception: " + e.getClass().getName() + ": " + e.getMessage());
+                    // Its line ends shown as \n, so that the whole text stands on one line.
+                    System.out.println("exception: " + e.getClass().getName() + ": "
+                            + e.getMessage().replace("\n", "\\n"));
                 }
             }
         } catch (UnsatisfiedLinkError e) {

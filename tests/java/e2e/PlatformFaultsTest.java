@@ -70,8 +70,8 @@ class PlatformFaultsTest {
     void aTreeWithACountAndNoArrayFailsGetConfigDataWithItsException() throws Exception {
         // Controller 1 of the broken library holds two members and a NULL member array.
         List<String> lines = probe(dir("DIVIZIRA_BROKEN_TRSMCONF_DIR"), "config", "1");
-        assertTrue(lines.contains("exception: java.lang.Exception: "
-                + "divizira: Error Building Java Configuration for Controller ID 1\n".trim()),
+        String text = "divizira: Error Building Java Configuration for Controller ID 1\n";
+        assertTrue(lines.contains("exception: java.lang.Exception: " + text.replace("\n", "\\n")),
                 String.join("\n", lines));
         assertTrue(lines.contains("the JVM survived"));
     }
