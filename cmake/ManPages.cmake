@@ -7,12 +7,12 @@
 # share/man/man<section> as part of the install component.
 include_guard(GLOBAL)
 find_program(SCDOC_EXECUTABLE scdoc)
-if(NOT SCDOC_EXECUTABLE)
-  message(FATAL_ERROR "The manual pages need scdoc: install the Debian package scdoc.")
-endif()
-find_program(GZIP_EXECUTABLE gzip REQUIRED)
+find_program(GZIP_EXECUTABLE gzip)
 
 function(divizira_add_man_page source component)
+  if(NOT SCDOC_EXECUTABLE OR NOT GZIP_EXECUTABLE)
+    message(FATAL_ERROR "The manual pages need scdoc and gzip: install the Debian package scdoc.")
+  endif()
   get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(file ${source} NAME)
   if(NOT file MATCHES "^(.+)\\.([1-9])([a-z]*)\\.scd$")

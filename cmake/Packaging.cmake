@@ -6,8 +6,10 @@ set(DIVIZIRA_DEB_PACKAGES
   java     libdivizira-java
   platform divizira-standins
   dev      divizira-platform-dev
-  demo     divizira-demo
-  conformance divizira-conformance)
+  demo     divizira-demo)
+if(DIVIZIRA_CONFORMANCE)
+  list(APPEND DIVIZIRA_DEB_PACKAGES conformance divizira-conformance)
+endif()
 
 set(DIVIZIRA_DEB_MAINTAINER "libdivizira developers <divizira@kel.example>" CACHE STRING
   "Maintainer field of the Debian packages")
