@@ -10,6 +10,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/divizira-kit.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "run_kit: $*" >&2; exit 1; }
 
+# A replacement configuration library of broken/ keeps what the write sequence wrote here.
+export BROKEN_TRSMCONF_MARKER=$scratch/written
 status=0
 TRSMCONF_DIR=$scratch/store ZEZODED_FABRIC=$fabric "$kit" --trsmconf "$trsmconf" --zezoded "$zezoded" \
     --host node1 --door "$scratch/door" --write --scratch-id 0 --threads 4 --timeout 2 \
@@ -18,6 +20,12 @@ cat "$scratch/report"
 cases=$("$kit" --list | tail -n +2 | wc -l)
 reported=$(grep -c -E '^(PASS|FAIL|UNRESOLVED|UNSUPPORTED|SKIP) ' "$scratch/report" || true)
 [ "$reported" -eq "$cases" ] || fail "$reported cases reported, $cases listed"
+# Whatever happened, the kit removed what it wrote (the stand-in store is checked too), or
+# said that it could not.
+if [ -e "$scratch/written" ] || [ -e "$scratch/store/controller-0.conf" ]; then
+    grep -q 'removing what the case wrote failed' "$scratch/report" ||
+        fail "the kit left the configuration it wrote to controller 0 behind, and did not say so"
+fi
 
 if [ -z "$expected_case" ]; then
     [ "$status" -eq 0 ] || fail "the kit exited $status on a sound pair of libraries (0 expected)"

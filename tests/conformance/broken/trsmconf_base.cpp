@@ -4,6 +4,7 @@
 // of libtrsmconf.so as a site would write one against the installed headers.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -31,6 +32,37 @@ T **pointers(int32_t n)
 
 // The one stored configuration of the write sequence (the scratch id), in this process.
 controller_config_t *stored = nullptr;
+
+// Its trace beyond the process: while a configuration is written, the file named by
+// $BROKEN_TRSMCONF_MARKER holds its controller id, so that another process (the kit's
+// cleanup) sees it, and a run can tell whether the kit removed what it wrote.
+int32_t marked_id()
+{
+    const char *path = getenv("BROKEN_TRSMCONF_MARKER");
+    FILE *f = path != nullptr ? fopen(path, "r") : nullptr;
+    int id = -1;
+    if (f != nullptr) {
+        if (fscanf(f, "%d", &id) != 1) {
+            id = -1;
+        }
+        fclose(f);
+    }
+    return id;
+}
+
+void mark(int32_t id)
+{
+    const char *path = getenv("BROKEN_TRSMCONF_MARKER");
+    if (path == nullptr) {
+        return;
+    }
+    if (id < 0) {
+        unlink(path);
+    } else if (FILE *f = fopen(path, "w")) {
+        fprintf(f, "%d\n", id);
+        fclose(f);
+    }
+}
 
 controller_config_t *copy_tree(const controller_config_t *from);
 
@@ -185,6 +217,10 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
         *root = copy_tree(stored);
         return 0;
     }
+    if (marked_id() == controller_id) {  // written by another process
+        *root = sample_tree(controller_id);
+        return 0;
+    }
     return -1;
 }
 
@@ -200,11 +236,12 @@ API int32_t trsm_free_config(controller_config_t *root)
 
 API int32_t trsm_initial_config(controller_config_t *root)
 {
-    if (stored != nullptr) {
+    if (stored != nullptr || marked_id() == static_cast<int32_t>(root->controller_id)) {
         errno = EEXIST;
         return -1;
     }
     stored = copy_tree(root);
+    mark(static_cast<int32_t>(root->controller_id));
     return 0;
 }
 
@@ -233,12 +270,21 @@ API int32_t trsm_enable_config(int32_t, int32_t, int32_t *)
 
 API int32_t trsm_remove_config(int32_t controller_id)
 {
-    if (stored == nullptr || static_cast<int32_t>(stored->controller_id) != controller_id) {
+#if defined(BREAK_REMOVE_FAILS)
+    (void)controller_id;
+    errno = EPERM;
+    return -1;
+#endif
+    bool here = stored != nullptr && static_cast<int32_t>(stored->controller_id) == controller_id;
+    if (!here && marked_id() != controller_id) {
         errno = ENOENT;
         return -1;
     }
-    free_tree(stored);
-    stored = nullptr;
+    if (here) {
+        free_tree(stored);
+        stored = nullptr;
+    }
+    mark(-1);
     return 0;
 }
 
