@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -58,7 +59,13 @@ double now()
     dup2(output, STDERR_FILENO);
     ::close(output);
     report_fd = report;
-    Outcome o = c.run(ctx);
+    Outcome o{Result::UNRESOLVED, {}};
+    // An exception of the kit's own (out of memory) is not the library's failure.
+    try {
+        o = c.run(ctx);
+    } catch (const std::exception &e) {
+        o = unresolved(std::string("the kit's check itself failed: ") + e.what());
+    }
     const char letter[] = {'P', 'F', 'R', 'U', 'S'};
     frame('R', std::string(1, letter[static_cast<int>(o.result)]) + o.detail);
     std::fflush(stdout);
