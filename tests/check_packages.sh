@@ -33,7 +33,8 @@ check libdivizira-jni './usr/lib/([^/]+/)?jni/libdivizira\.so'
 check libdivizira-java './usr/share/java/divizira-0\.1\.jar' './usr/share/java/divizira\.jar -> divizira-0\.1\.jar'
 check divizira-standins './usr/lib/([^/]+/)?libtrsmconf\.so' './usr/lib/([^/]+/)?libzezoded\.so' \
     './usr/sbin/vuv_odez_doord' './usr/share/divizira/fabric\.sample'
-check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h'
+check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h' \
+    './usr/include/divizira/platform_symbols\.h'
 check divizira-demo './usr/bin/divizira-demo' './usr/share/divizira/divizira-demo\.jar'
 check divizira-conformance './usr/bin/divizira-conformance' './usr/share/man/man1/divizira-conformance\.1\.gz'
 dpkg-deb -f "$work/build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins | divizira-platform' ||
