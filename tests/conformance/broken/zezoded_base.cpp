@@ -66,7 +66,7 @@ API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
     // Shared scratch without a lock: calls at once see each other's key.
     static int current;
     current = tci_key;
-    usleep(200);
+    usleep(2000);  // wide enough that threads started together overlap
     int n = hand_out(2, links, fill_link);
     (*links)[0].remote_link = current;
     return n;
