@@ -33,10 +33,19 @@ check libdivizira-jni './usr/lib/([^/]+/)?jni/libdivizira\.so'
 check libdivizira-java './usr/share/java/divizira-0\.1\.jar' './usr/share/java/divizira\.jar -> divizira-0\.1\.jar'
 check divizira-standins './usr/lib/([^/]+/)?libtrsmconf\.so' './usr/lib/([^/]+/)?libzezoded\.so' \
     './usr/sbin/vuv_odez_doord' './usr/share/divizira/fabric\.sample'
-check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h'
+check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h' \
+    './usr/include/divizira/platform_symbols\.h'
 check divizira-demo './usr/bin/divizira-demo' './usr/share/divizira/divizira-demo\.jar'
+check divizira-conformance './usr/bin/divizira-conformance' './usr/share/man/man1/divizira-conformance\.1\.gz'
 dpkg-deb -f "$work/build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins | divizira-platform' ||
     fail "libdivizira-jni does not depend on the platform libraries' package"
+
+# The unpacked kit on the unpacked stand-ins, and its page as man reads it.
+lib=$(dirname "$(find "$work/root/usr/lib" -name libtrsmconf.so)")
+"$work/root/usr/bin/divizira-conformance" --trsmconf "$lib/libtrsmconf.so" --zezoded "$lib/libzezoded.so" \
+    --case '*.symbols.exported' || fail "the unpacked kit failed on the unpacked stand-ins"
+zcat "$work/root/usr/share/man/man1/divizira-conformance.1.gz" | grep -q '^\.TH "*divizira-conformance' ||
+    fail "the kit's manual page is not a man page"
 
 run_installed_demo "$work/root/usr/bin/divizira-demo" "$java_home/bin/java" "$work" "the unpacked packages"
 
