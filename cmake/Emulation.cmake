@@ -4,6 +4,7 @@
 # (a daemon, a helper, java) is given as a small script that execs the emulator on it.
 #
 # DIVIZIRA_TEST_JAVA: the java command of the tests, the target's JVM on a cross build.
+# DIVIZIRA_EMULATOR: the command, words joined by spaces, that runs a target program (empty natively).
 # divizira_runnable(TARGET VAR): VAR is a path that runs TARGET's program on this machine.
 # DIVIZIRA_NATIVE_ONLY_REASON: why a test that runs a host tool on the built programs
 # (valgrind) cannot run here; empty natively.
@@ -39,12 +40,14 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   endif()
   # The JVM starts programs through its helper jspawnhelper, a target program that this
   # machine cannot exec itself; forked, it execs the command given, an emulator script.
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " DIVIZIRA_EMULATOR)
   divizira_emulated_script(java "${DIVIZIRA_TARGET_JDK_HOME}/bin/java -Djdk.lang.Process.launchMechanism=FORK"
     DIVIZIRA_TEST_JAVA)
   set(DIVIZIRA_NATIVE_ONLY_REASON
     "valgrind runs programs of this machine only, and these are built for ${CMAKE_SYSTEM_PROCESSOR}")
 else()
   set(DIVIZIRA_TEST_JAVA ${Java_JAVA_EXECUTABLE})
+  set(DIVIZIRA_EMULATOR "")
   set(DIVIZIRA_NATIVE_ONLY_REASON "")
 endif()
 

@@ -7,6 +7,9 @@ set(DIVIZIRA_DEB_PACKAGES
   platform divizira-standins
   dev      divizira-platform-dev
   demo     divizira-demo)
+if(DIVIZIRA_CONFORMANCE)
+  list(APPEND DIVIZIRA_DEB_PACKAGES conformance divizira-conformance)
+endif()
 
 set(DIVIZIRA_DEB_MAINTAINER "libdivizira developers <divizira@kel.example>" CACHE STRING
   "Maintainer field of the Debian packages")
@@ -98,5 +101,18 @@ set(CPACK_DEBIAN_DEMO_DESCRIPTION "demonstration of the divizira fabric-manageme
 The divizira-demo command runs every method of DIVizira against the
 stand-in platform libraries, with a scratch configuration store and
 the sample fabric.")
+
+# The conformance kit opens the platform libraries with dlopen, so dpkg-shlibdeps sees only
+# what it links (the C++ runtime, pugixml). It checks a site's libraries where they lie,
+# installed or not, so the platform is recommended rather than required.
+set(CPACK_DEBIAN_CONFORMANCE_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_CONFORMANCE_PACKAGE_RECOMMENDS "divizira-standins | divizira-platform")
+set(CPACK_DEBIAN_CONFORMANCE_DESCRIPTION "conformance kit for the divizira platform libraries
+divizira-conformance checks a configuration library (libtrsmconf.so),
+a statistics library (libzezoded.so) and the RSM daemon's door against
+what libdivizira relies on: every required function exported, results,
+trees and arrays as the contract gives them, memory released, answers
+from several threads, each case in a child process with a time limit.
+Reports in text, TAP, JUnit XML and JSON.")
 
 include(CPack)

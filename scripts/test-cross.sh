@@ -48,8 +48,10 @@ if [ -n "$missing" ]; then
         unavailable "apt-get could not install$missing"
 fi
 
-# The target's part, fetched once: a new list of packages makes a new root.
-target_packages="openjdk-17-jdk-headless libcrypt-dev libgtest-dev libgmock-dev libc6 libstdc++6 libgcc-s1"
+# The target's part, fetched once: a new list of packages makes a new root. Those of
+# scripts/setup-debian.sh that the build links or includes, for the target.
+target_packages="openjdk-17-jdk-headless libcrypt-dev libgtest-dev libgmock-dev libpugixml-dev
+nlohmann-json3-dev libc6 libstdc++6 libgcc-s1"
 if [ "$(cat "$root.stamp" 2>/dev/null)" != "$target_packages" ]; then
     echo "== gathering the $arch packages into $root"
     start=$(date +%s)

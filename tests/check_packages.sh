@@ -4,12 +4,14 @@
 # from there, with nothing of a build tree. Where lintian is installed, its errors fail it.
 # usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME [JAVA]
 # JAVA runs the demonstration (default JAVA_HOME's java; a cross build's gives the target's
-# JVM under the emulator, and CMAKE_TOOLCHAIN_FILE in the environment its toolchain).
+# JVM under the emulator, CMAKE_TOOLCHAIN_FILE in the environment its toolchain, and
+# DIVIZIRA_EMULATOR the command that runs its programs).
 set -eu
 src=$1 cc=$2 cxx=$3 java_home=$4 java=${5:-$4/bin/java}
 # The architecture of the packages that hold binaries: the target's (DEB_HOST_ARCH on a cross build).
 arch=${DEB_HOST_ARCH:-$(dpkg --print-architecture)}
-binary_packages="libdivizira-jni divizira-standins"
+binary_packages="libdivizira-jni divizira-standins divizira-conformance"
+emulator=${DIVIZIRA_EMULATOR:-}
 . "$(dirname "$0")/run_installed_demo.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/divizira-packages.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -47,13 +49,22 @@ check libdivizira-jni './usr/lib/([^/]+/)?jni/libdivizira\.so'
 check libdivizira-java './usr/share/java/divizira-0\.1\.jar' './usr/share/java/divizira\.jar -> divizira-0\.1\.jar'
 check divizira-standins './usr/lib/([^/]+/)?libtrsmconf\.so' './usr/lib/([^/]+/)?libzezoded\.so' \
     './usr/sbin/vuv_odez_doord' './usr/share/divizira/fabric\.sample'
-check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h'
+check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h' \
+    './usr/include/divizira/platform_symbols\.h'
 check divizira-demo './usr/bin/divizira-demo' './usr/share/divizira/divizira-demo\.jar'
+check divizira-conformance './usr/bin/divizira-conformance' './usr/share/man/man1/divizira-conformance\.1\.gz'
 dpkg-deb -f "$work/build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins | divizira-platform' ||
     fail "libdivizira-jni does not depend on the platform libraries' package"
 # Its own dependencies come from dpkg-shlibdeps, through the target's package database on a cross build.
 dpkg-deb -f "$work/build/libdivizira-jni_"*.deb Depends | grep -q 'libc6 (>= [^)]*).*libcrypt1' ||
     fail "libdivizira-jni has no shared-library dependencies (libc6, libcrypt1)"
+
+# The unpacked kit on the unpacked stand-ins, and its page as man reads it.
+lib=$(dirname "$(find "$work/root/usr/lib" -name libtrsmconf.so)")
+$emulator "$work/root/usr/bin/divizira-conformance" --trsmconf "$lib/libtrsmconf.so" --zezoded "$lib/libzezoded.so" \
+    --case '*.symbols.exported' || fail "the unpacked kit failed on the unpacked stand-ins"
+zcat "$work/root/usr/share/man/man1/divizira-conformance.1.gz" | grep -q '^\.TH "*divizira-conformance' ||
+    fail "the kit's manual page is not a man page"
 
 run_installed_demo "$work/root/usr/bin/divizira-demo" "$java" "$work" "the unpacked packages"
 
