@@ -87,7 +87,7 @@ echo "== the test hook is not shipped"
 
 echo "== debug symbols"
 for elf in "$jni" "$libdir/libtrsmconf.so" "$libdir/libzezoded.so" "$root/usr/sbin/vuv_odez_doord"; do
-    id=$(readelf -n "$elf" | sed -n 's/^ *Build ID: //p')
+    id=$(readelf -n "$elf" 2>/dev/null | sed -n 's/^ *Build ID: //p')
     debug=$root/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
     [ -n "$id" ] && [ -f "$debug" ] || fail "no debug file for $(basename "$elf") (build id '$id')"
     ! readelf -S "$elf" 2>/dev/null | grep -q '\.debug_info' || fail "$(basename "$elf") is not stripped"
