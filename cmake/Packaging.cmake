@@ -117,9 +117,11 @@ set(CPACK_DEBIAN_DEMO_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_DEMO_PACKAGE_DEPENDS
   "libdivizira-java (>= ${version}), divizira-standins (>= ${version}), default-jre-headless (>= 2:1.17) | java17-runtime-headless")
 set(CPACK_DEBIAN_DEMO_DESCRIPTION "demonstration of the divizira fabric-management peer
-The divizira-demo command runs every method of DIVizira against the
-stand-in platform libraries, with a scratch configuration store and
-the sample fabric.")
+The divizira-demo command calls all 16 native methods of DIVizira
+against the stand-in platform libraries, on a scratch configuration
+store of its own and the sample fabric (validateUser with a user that
+does not exist). It starts the stand-in daemon only inside a private
+mount namespace.")
 
 # The -dev package's pkg-config file and CMake package configuration, both in share/ (the
 # headers are the same on every architecture): pkg-config divizira-platform, or

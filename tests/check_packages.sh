@@ -82,6 +82,9 @@ root=$work/root
 libdir=$(dirname "$(find "$root/usr/lib" -name libtrsmconf.so)")
 jni=$libdir/jni/libdivizira.so
 
+echo "== no build folder in any packaged file"
+! grep -r -l -a -F "$work" "$root" || fail "the files above hold a build folder's path"
+
 echo "== the test hook is not shipped"
 ! grep -a -q TRSMCONF_FAULT "$libdir/libtrsmconf.so" || fail "the packaged libtrsmconf.so reads TRSMCONF_FAULT"
 
