@@ -88,7 +88,8 @@ set(CPACK_DEBIAN_PLATFORM_PACKAGE_REPLACES divizira-platform)
 set(standins_symbols ${CMAKE_BINARY_DIR}/packaging/divizira-standins/symbols)
 add_custom_command(OUTPUT ${standins_symbols}
   COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUTPUT=${standins_symbols}
-    "-DDEPENDENCY=divizira-standins #MINVER# | divizira-platform" -DVERSION=${PROJECT_VERSION}
+    "-DDEPENDENCY=${CPACK_DEBIAN_PLATFORM_PACKAGE_NAME} #MINVER# | ${CPACK_DEBIAN_PLATFORM_PACKAGE_PROVIDES}"
+    -DVERSION=${PROJECT_VERSION}
     -DLIBRARIES=$<TARGET_FILE:trsmconf>,$<TARGET_FILE:zezoded>
     -P ${PROJECT_SOURCE_DIR}/packaging/symbols.cmake
   DEPENDS trsmconf zezoded ${PROJECT_SOURCE_DIR}/packaging/symbols.cmake
