@@ -88,8 +88,17 @@ echo "== no build folder in any packaged file"
 echo "== the test hook is not shipped"
 ! grep -a -q TRSMCONF_FAULT "$libdir/libtrsmconf.so" || fail "the packaged libtrsmconf.so reads TRSMCONF_FAULT"
 
+shipped_elves="$jni $libdir/libtrsmconf.so $libdir/libzezoded.so $root/usr/sbin/vuv_odez_doord"
+if [ -f "$here/check_hardening.sh" ]; then
+    echo "== hardening of the packaged binaries"
+    # shellcheck disable=SC2086
+    sh "$here/check_hardening.sh" $shipped_elves || fail "a packaged binary lacks a hardening flag (above)"
+else
+    echo "(tests/check_hardening.sh is not in this tree: the hardening is not checked here)"
+fi
+
 echo "== debug symbols"
-for elf in "$jni" "$libdir/libtrsmconf.so" "$libdir/libzezoded.so" "$root/usr/sbin/vuv_odez_doord"; do
+for elf in $shipped_elves; do
     id=$(readelf -n "$elf" 2>/dev/null | sed -n 's/^ *Build ID: //p')
     debug=$root/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
     [ -n "$id" ] && [ -f "$debug" ] || fail "no debug file for $(basename "$elf") (build id '$id')"
