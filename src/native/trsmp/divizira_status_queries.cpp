@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "c_memory.h"
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
 #include "divizira_status_to_java.h"
@@ -21,24 +22,6 @@ constexpr const char *MSG_TOO_MANY_LINKS = "divizira: cannot join %d more links 
 // Host names of at most 24 characters (and bytes) are taken; they reach the library cut at
 // their first '.'.
 constexpr int HOST_NAME_SIZE = 25;
-
-// Owns an array that the statistics library handed over; released with free.
-template <typename T>
-class Received {
-public:
-    Received() = default;
-    ~Received() { std::free(ptr_); }
-    Received(const Received &) = delete;
-    Received &operator=(const Received &) = delete;
-
-    T *get() const { return ptr_; }
-    T **out() { return &ptr_; }
-    T *release() { T *p = ptr_; ptr_ = nullptr; return p; }
-    void reset(T *p = nullptr) { std::free(ptr_); ptr_ = p; }
-
-private:
-    T *ptr_ = nullptr;
-};
 
 // Each format holds one "%d"; compose_int makes the same text as compose at a fraction of
 // its cost, which counts at ten lines a link.
@@ -79,64 +62,60 @@ int copy_links(int *acc_count, link_kstat_t **acc, int count, link_kstat_t *rece
     if (count <= 0) {
         return 0;
     }
+    CPtr<link_kstat_t> owned(received);
     if (*acc_count == 0) {
-        *acc = received;
+        *acc = owned.release();
         *acc_count = count;
         return 0;
     }
     if (count > INT_MAX - *acc_count || static_cast<size_t>(*acc_count) + static_cast<size_t>(count) >
                                             SIZE_MAX / sizeof(link_kstat_t)) {
-        compose(MSG_TOO_MANY_LINKS, count, *acc_count);
-        log_buffer();
-        std::free(received);
+        log_into(msg_string, MSG_TOO_MANY_LINKS, count, *acc_count);
         return -1;
     }
     size_t total = static_cast<size_t>(*acc_count) + static_cast<size_t>(count);
     void *grown = std::realloc(*acc, total * sizeof(link_kstat_t));
     if (grown == nullptr) {
-        compose("%s", MSG_OUT_OF_MEMORY);
-        log_buffer();
-        std::free(received);
+        log_text(MSG_OUT_OF_MEMORY);
         return -1;
     }
     *acc = static_cast<link_kstat_t *>(grown);
-    std::memcpy(*acc + *acc_count, received, static_cast<size_t>(count) * sizeof(link_kstat_t));
+    std::memcpy(*acc + *acc_count, owned.get(), static_cast<size_t>(count) * sizeof(link_kstat_t));
     *acc_count += count;
-    std::free(received);
     return 0;
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getTcis(JNIEnv *env, jclass)
 {
-    Received<tci_portid_t> tcis;
+    CPtr<tci_portid_t> tcis;
     int count = fetch_rsm_tci_portids(tcis.out());
     if (count < 1) {
         tcis.release();  // nothing was handed over
         log_message(MSG_NO_TCIS);
         return nullptr;
     }
-    return create_kstat_tcis(env, count, tcis.out());
+    return create_kstat_tcis(env, count, tcis.address());
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__(JNIEnv *env, jclass)
 {
-    Received<link_kstat_t> links;
+    CPtr<link_kstat_t> links;
     int count = get_all_route_links(links.out());
     if (count <= 0) {
         links.release();
         return nullptr;
     }
     for (int i = 0; i < count; i++) {
-        debug_link(&links.get()[i]);
+        debug_link(&links[i]);
     }
-    return create_kstat_links(env, count, links.out());
+    return create_kstat_links(env, count, links.address());
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(JNIEnv *env, jclass,
                                                                                                   jint port,
                                                                                                   jint controller)
 {
-    Received<tci_portid_t> tcis;
+    CPtr<tci_portid_t> tcis;
     int ntcis = fetch_rsm_tci_portids(tcis.out());
     if (ntcis < 1) {
         tcis.release();
@@ -144,9 +123,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
         return nullptr;
     }
     int acc_count = 0;
-    Received<link_kstat_t> acc;
+    CPtr<link_kstat_t> acc;
     for (int t = 0; t < ntcis; t++) {
-        const tci_portid_t &tci = tcis.get()[t];
+        const tci_portid_t &tci = tcis[t];
         if (tci.controller_id != controller) {
             continue;
         }
@@ -172,7 +151,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
     if (acc_count < 1) {
         return nullptr;
     }
-    return create_kstat_links(env, acc_count, acc.out());
+    return create_kstat_links(env, acc_count, acc.address());
 }
 
 JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRoute(JNIEnv *env, jclass,
@@ -199,11 +178,11 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
     if (!read_host_name(env, hostname, host)) {
         return nullptr;
     }
-    Received<link_kstat_t> links;
+    CPtr<link_kstat_t> links;
     int count = get_route_links(controller, host, links.out());
     if (count <= 0) {
         links.release();
         return nullptr;
     }
-    return create_kstat_links(env, count, links.out());
+    return create_kstat_links(env, count, links.address());
 }

@@ -5,9 +5,6 @@
 constexpr const char *MSG_OUT_OF_MEMORY = "divizira: out of memory\n";
 constexpr const char *MSG_FREE_CONFIG_FAILED = "divizira: trsm_free_config failed\n";
 
-// Class of every exception the library raises itself.
-constexpr const char *EXCEPTION_CLASS = "java/lang/Exception";
-
 // Size of each module's message buffer (divizira and jni_utils).
 constexpr int MSG_STRING_SIZE = 256;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -70,6 +71,20 @@ bool format_time_text(const struct tm *t, char *out)
     p = put_two_digits(p, year / 100, '0');
     put_two_digits(p, year % 100, '0');
     return true;
+}
+
+void compose_into(MessageBuffer &buffer, const char *format, va_list ap)
+{
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+}
+
+void log_into(MessageBuffer &buffer, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    compose_into(buffer, format, ap);
+    va_end(ap);
+    log_message(buffer);
 }
 
 size_t compose_int(char *out, size_t size, const char *format, long long value)

@@ -2,8 +2,11 @@
 #ifndef DIVIZIRA_MSG_UTILS_H
 #define DIVIZIRA_MSG_UTILS_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <ctime>
+
+#include "messages.h"
 
 // Length of the time text in front of every line ("Wed Dec 23 09:05:07 2026").
 constexpr size_t TIME_TEXT_SIZE = 24;
@@ -16,6 +19,16 @@ void log_message(const char *text);
 // (TIME_TEXT_SIZE characters, not terminated). False, with nothing written, when a field
 // lies outside that layout (a year outside 1000 to 9999 has no four-digit form).
 bool format_time_text(const struct tm *t, char *out);
+
+// A module's message buffer: divizira and jni_utils each own one (one per thread), in
+// which a message is composed before it is logged and, at the boundary, raised.
+using MessageBuffer = char[MSG_STRING_SIZE];
+
+// Composes into the buffer, cut to fit (255 characters and the NUL) as vsnprintf cuts.
+__attribute__((format(printf, 2, 0))) void compose_into(MessageBuffer &buffer, const char *format, va_list ap);
+
+// Composes into the buffer and logs what it then holds: a failure line in one call.
+__attribute__((format(printf, 2, 3))) void log_into(MessageBuffer &buffer, const char *format, ...);
 
 // Composes format, whose only "%" starts one "%d" or "%lld" conversion, with value into
 // out (size bytes, at least 1): cut to size - 1 characters and terminated, like snprintf,
