@@ -47,7 +47,7 @@ done
 for deb in "$build"/*.deb "$build"/*.ddeb; do TZ=UTC dpkg-deb -c "$deb"; done | awk '{print $4, $5}' | sort -u > "$work/dates"
 [ "$(wc -l < "$work/dates")" = 1 ] || { cat "$work/dates"; fail "the packaged files carry more than one date (above)"; }
 for jar in "$build"/share/java/divizira-*.jar "$build"/share/divizira/divizira-demo.jar; do
-    unzip -l "$jar" | awk '$2 ~ /^[0-9]{4}-/ {print $2, $3}' | sort -u | grep -v -x -F "$(cat "$work/dates")" &&
+    unzip -l "$jar" | awk '$2 ~ /^[0-9][0-9][0-9][0-9]-/ {print $2, $3}' | sort -u | grep -v -x -F "$(cat "$work/dates")" &&
         fail "$(basename "$jar") has entries dated otherwise than the packages' $(cat "$work/dates")"
 done
 echo "every file and jar entry dated $(cat "$work/dates")"
