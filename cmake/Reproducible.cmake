@@ -1,5 +1,7 @@
 # Reproducible builds: the same sources and SOURCE_DATE_EPOCH give the same files, byte
-# for byte, from any build folder at any time.
+# for byte, from any build folder at any time. The folders are kept out of the binaries by
+# the file prefix maps (cmake/Hardening.cmake) and the build tree's $ORIGIN run paths
+# (CMakeLists.txt); the times are set here.
 
 # The time that every dated thing carries (jar entries, package files): SOURCE_DATE_EPOCH
 # at configure time, else the date of the packages' changelog entry.
@@ -19,15 +21,6 @@ if(NOT DIVIZIRA_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
 endif()
 execute_process(COMMAND date -u -d @${DIVIZIRA_SOURCE_DATE_EPOCH} +%Y-%m-%dT%H:%M:%SZ
   OUTPUT_VARIABLE DIVIZIRA_SOURCE_DATE_ISO OUTPUT_STRIP_TRAILING_WHITESPACE)
-
-# No build folder in any object: source and build folders are recorded as "." in debug
-# information and __FILE__. The build folder comes last, so that it is matched first when
-# it lies inside the source folder.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
-
-# The build tree's run paths as $ORIGIN: an absolute one, removed at install, would still
-# leave its length in the installed files' layout and build ids.
-set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
 # The jar command for add_jar: the same archive with every entry dated from
 # SOURCE_DATE_EPOCH. A folder sets Java_JAR_EXECUTABLE to it before its add_jar.

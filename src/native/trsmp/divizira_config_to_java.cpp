@@ -82,6 +82,25 @@ jobjectArray build_array(JNIEnv *env, const char *class_name, const char *ctor_s
     return fill_array(env, array, count, make);
 }
 
+// A level of count records as the configuration library handed it out. A positive count
+// without its array, or a NULL entry, is refused with one line before anything of the
+// level is read; a negative count is left to create_jarray, which refuses it.
+template <typename T>
+bool level_ok(T *const *records, int count, const char *name)
+{
+    if (count > 0 && records == nullptr) {
+        log_into(msg_string, MSG_MALFORMED, name, FAULT_NO_ARRAY, count);
+        return false;
+    }
+    for (int i = 0; i < count; i++) {
+        if (records[i] == nullptr) {
+            log_into(msg_string, MSG_MALFORMED, name, FAULT_NULL_ENTRY, i);
+            return false;
+        }
+    }
+    return true;
+}
+
 // The indices 0..15 whose tnode_reachable entry is exactly 1, ascending; gives their count.
 int reachable_indices(const tci_config_t *tci, int indices[NTNODES])
 {
@@ -234,6 +253,10 @@ jobject create_jcontroller(JNIEnv *env, const controller_config_t *root)
 
 jobject create_jrouting(JNIEnv *env, const routing_config_t *routing)
 {
+    if (routing == nullptr) {
+        log_into(msg_string, MSG_MALFORMED, "routing", FAULT_NO_ARRAY, 1);
+        return nullptr;
+    }
     LocalRef<jobjectArray> tcis(env, create_jtcis(env, routing->tcis, routing->ntcis));
     if (!tcis) {
         return nullptr;
@@ -256,6 +279,9 @@ jobject create_jrouting(JNIEnv *env, const routing_config_t *routing)
 
 jobjectArray create_jtcis(JNIEnv *env, tci_config_t *const *tcis, int count)
 {
+    if (!level_ok(tcis, count, "tcis")) {
+        return nullptr;
+    }
     return build_array(env, CLASS_TCI_DATA, CTOR_TCI_DATA, count, MSG_NO_TCIS,
                        [&](int i) { return create_jtci(env, tcis[i]); });
 }
@@ -300,6 +326,9 @@ jobjectArray create_jlinks(JNIEnv *env, const tci_config_t *tci)
 
 jobjectArray create_jstripe_groups(JNIEnv *env, stripe_group_config_t *const *groups, int count)
 {
+    if (!level_ok(groups, count, "stripe_groups")) {
+        return nullptr;
+    }
     return build_array(env, CLASS_STRIPE_GROUP, CTOR_STRIPE_GROUP, count, MSG_NO_STRIPE_GROUPS,
                        [&](int i) { return create_jstripe_group(env, groups[i]); });
 }
@@ -320,12 +349,18 @@ jintArray create_jstripe_group_tcis(JNIEnv *env, const stripe_group_config_t *gr
 
 jobjectArray create_jpolicies(JNIEnv *env, routing_policy_config_t *const *policies, int count)
 {
+    if (!level_ok(policies, count, "policy")) {
+        return nullptr;
+    }
     return build_array(env, CLASS_ROUTING_POLICY, CTOR_ROUTING_POLICY, count, MSG_NO_POLICIES,
                        [&](int i) { return create_jpolicy(env, policies[i]); });
 }
 
 jobjectArray create_jpreferred_route(JNIEnv *env, const routing_policy_config_t *policy, int count)
 {
+    if (!level_ok(policy->preferred_routes, count, "preferred_routes")) {
+        return nullptr;
+    }
     return build_array(env, CLASS_ROUTE, CTOR_ROUTE, count, MSG_NO_ROUTES,
                        [&](int i) { return create_jroute(env, policy->preferred_routes[i]); });
 }
@@ -343,6 +378,9 @@ jintArray create_jswitches(JNIEnv *env, const preferred_route_config_t *route)
 
 jobjectArray create_jmembers(JNIEnv *env, member_config_t *const *members, int count)
 {
+    if (!level_ok(members, count, "members")) {
+        return nullptr;
+    }
     return build_array(env, CLASS_NET_MEMBER, CTOR_NET_MEMBER, count, MSG_NO_MEMBERS,
                        [&](int i) { return create_jmember(env, members[i], i); });
 }

@@ -67,17 +67,36 @@ bool lookup_shadow(const char *user, spwd *entry, WipedPtr<char> &buffer)
     return false;
 }
 
+// Hashes the password once: with the stored hash as the setting, or, when there is none
+// that crypt takes (stored null, a locked or unknown form), with the dummy setting, so
+// that a call for an unknown user costs what a call for a known one does.
 bool password_matches(const char *password, const char *stored)
 {
     WipedPtr<crypt_data> state;
     if (!state.allocate(1)) {
         return false;
     }
-    const char *hashed = crypt_rn(password, stored, state.get(), static_cast<int>(sizeof(crypt_data)));
-    return hashed != nullptr && std::strcmp(hashed, stored) == 0;
+    constexpr int size = static_cast<int>(sizeof(crypt_data));
+    const char *hashed = stored != nullptr ? crypt_rn(password, stored, state.get(), size) : nullptr;
+    if (hashed == nullptr) {
+        crypt_rn(password, DUMMY_HASH_SETTING, state.get(), size);
+        return false;
+    }
+    return same_hash(hashed, stored);
 }
 
 } // namespace
+
+bool same_hash(const char *computed, const char *stored)
+{
+    size_t n = std::strlen(computed);
+    size_t m = std::strlen(stored);
+    unsigned char differ = n != m ? 1 : 0;
+    for (size_t i = 0; i < n && i < m; i++) {
+        differ |= static_cast<unsigned char>(computed[i] ^ stored[i]);
+    }
+    return differ == 0;
+}
 
 jboolean answer_door_info(JNIEnv *env, const char *path, int rc, int err, int target)
 {
@@ -134,12 +153,11 @@ JNIEXPORT jboolean JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizi
     }
     spwd entry{};
     WipedPtr<char> texts;
-    if (!lookup_shadow(creds.user, &entry, texts)) {
-        return JNI_FALSE;
+    // No entry, a failed lookup and an account without a stored hash are never validated,
+    // whatever the password; the password is hashed all the same.
+    const char *stored = nullptr;
+    if (lookup_shadow(creds.user, &entry, texts) && entry.sp_pwdp != nullptr && entry.sp_pwdp[0] != '\0') {
+        stored = entry.sp_pwdp;
     }
-    // An account without a stored hash is never validated, whatever the password.
-    if (entry.sp_pwdp == nullptr || entry.sp_pwdp[0] == '\0') {
-        return JNI_FALSE;
-    }
-    return password_matches(creds.password, entry.sp_pwdp) ? JNI_TRUE : JNI_FALSE;
+    return password_matches(creds.password, stored) ? JNI_TRUE : JNI_FALSE;
 }

@@ -1,6 +1,7 @@
 // Fabric status queries: read the statistics library, build the Java status objects,
 // release every array the library handed over. An empty finding and a failure alike
-// answer null; none of these methods raises an exception of its own.
+// answer null; none of these methods raises an exception of its own. A positive count
+// handed over without its array is refused with one line before anything is read.
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,17 @@ void log_field(const char *format, int32_t value)
 {
     compose_int(msg_string, sizeof msg_string, format, value);
     log_buffer();
+}
+
+// Whether the array that call handed over with count can be read: a positive count
+// without an array is refused (logged), and nothing is read.
+bool handed_over(const char *call, int count, const void *array)
+{
+    if (count > 0 && array == nullptr) {
+        log_into(msg_string, MSG_MALFORMED, call, FAULT_NO_ARRAY, count);
+        return false;
+    }
+    return true;
 }
 
 // Copies the Java host name into host (HOST_NAME_SIZE bytes) cut at its first '.'; false
@@ -94,6 +106,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
         log_message(MSG_NO_TCIS);
         return nullptr;
     }
+    if (!handed_over("fetch_rsm_tci_portids", count, tcis.get())) {
+        return nullptr;
+    }
     return create_kstat_tcis(env, count, tcis.address());
 }
 
@@ -103,6 +118,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
     int count = get_all_route_links(links.out());
     if (count <= 0) {
         links.release();
+        return nullptr;
+    }
+    if (!handed_over("get_all_route_links", count, links.get())) {
         return nullptr;
     }
     for (int i = 0; i < count; i++) {
@@ -122,6 +140,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
         log_message(MSG_NO_TCIS);
         return nullptr;
     }
+    if (!handed_over("fetch_rsm_tci_portids", ntcis, tcis.get())) {
+        return nullptr;
+    }
     int acc_count = 0;
     CPtr<link_kstat_t> acc;
     for (int t = 0; t < ntcis; t++) {
@@ -132,6 +153,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
         if (port == -1) {
             link_kstat_t *received = nullptr;
             int count = get_tci_links(tci.tci_key, controller, &received);
+            if (!handed_over("get_tci_links", count, received)) {
+                return nullptr;
+            }
             link_kstat_t *joined = acc.release();
             int status = copy_links(&acc_count, &joined, count, received);
             acc.reset(joined);
@@ -143,7 +167,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
             link_kstat_t *received = nullptr;
             acc_count = get_tci_links(tci.tci_key, controller, &received);
             acc.reset(acc_count > 0 ? received : nullptr);
-            if (acc_count <= 0) {
+            if (acc_count <= 0 || !handed_over("get_tci_links", acc_count, received)) {
                 return nullptr;
             }
         }
@@ -182,6 +206,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
     int count = get_route_links(controller, host, links.out());
     if (count <= 0) {
         links.release();
+        return nullptr;
+    }
+    if (!handed_over("get_route_links", count, links.get())) {
         return nullptr;
     }
     return create_kstat_links(env, count, links.address());
