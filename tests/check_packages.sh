@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Debian packages twice, from fresh configurations for /usr in two build
 # folders, and checks that both give the same packages byte for byte; checks what each
-# holds and declares (dpkg-deb), the debug-symbol packages (build ids, gdb), the -dev
+# holds and declares (dpkg-deb), the hardening of the packaged binaries
+# (check_hardening.sh), the debug-symbol packages (build ids, gdb), the -dev
 # package's pkg-config and CMake files with a downstream program built both ways, the
 # stand-ins' symbols file through dpkg-shlibdeps, that packaging stops without
 # dpkg-shlibdeps; unpacks them all into a scratch root (dpkg -x) and runs the
@@ -99,13 +100,9 @@ echo "== the test hook is not shipped"
 ! grep -a -q TRSMCONF_FAULT "$libdir/libtrsmconf.so" || fail "the packaged libtrsmconf.so reads TRSMCONF_FAULT"
 
 shipped_elves="$jni $libdir/libtrsmconf.so $libdir/libzezoded.so $root/usr/sbin/vuv_odez_doord"
-if [ -f "$here/check_hardening.sh" ]; then
-    echo "== hardening of the packaged binaries"
-    # shellcheck disable=SC2086
-    sh "$here/check_hardening.sh" $shipped_elves || fail "a packaged binary lacks a hardening flag (above)"
-else
-    echo "(tests/check_hardening.sh is not in this tree: the hardening is not checked here)"
-fi
+echo "== hardening of the packaged binaries"
+# shellcheck disable=SC2086
+sh "$here/check_hardening.sh" $shipped_elves || fail "a packaged binary lacks a hardening flag (above)"
 
 echo "== debug symbols"
 for elf in $shipped_elves; do
