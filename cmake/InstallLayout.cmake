@@ -27,5 +27,3 @@ set(DIVIZIRA_BUILD_DATADIR ${CMAKE_BINARY_DIR}/share/divizira)
 
 # Dated entries, no build folder in any file.
 include(${CMAKE_CURRENT_LIST_DIR}/Reproducible.cmake)
-# divizira_add_man_page(<source.scd> <component>): the installed programs' manual pages.
-include(${CMAKE_CURRENT_LIST_DIR}/ManPages.cmake)

@@ -7,6 +7,9 @@ set(DIVIZIRA_DEB_PACKAGES
   platform divizira-standins
   dev      divizira-platform-dev
   demo     divizira-demo)
+if(DIVIZIRA_CONFORMANCE)
+  list(APPEND DIVIZIRA_DEB_PACKAGES conformance divizira-conformance)
+endif()
 
 set(DIVIZIRA_DEB_MAINTAINER "libdivizira developers <divizira@kel.example>" CACHE STRING
   "Maintainer field of the Debian packages")
@@ -50,6 +53,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEBIAN_JNI_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_PLATFORM_DEBUGINFO_PACKAGE ON)
+set(CPACK_DEBIAN_CONFORMANCE_DEBUGINFO_PACKAGE ON)
 # Read by cpack itself: the packages' times from SOURCE_DATE_EPOCH, and no packages at all
 # without dpkg-shlibdeps, which their library dependencies come from.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/cpack_project.cmake.in
@@ -148,8 +152,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADI
   COMPONENT java)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_JAVA_PACKAGE_NAME}
   COMPONENT java)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/architecture.md ${PROJECT_SOURCE_DIR}/docs/store-format.md
-  ${PROJECT_SOURCE_DIR}/docs/fabric-format.md
+install(FILES ${PROJECT_SOURCE_DIR}/docs/platform.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
+  ${PROJECT_SOURCE_DIR}/docs/store-format.md ${PROJECT_SOURCE_DIR}/docs/fabric-format.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_DEV_PACKAGE_NAME} COMPONENT dev)
+
+# The conformance kit opens the platform libraries with dlopen, so dpkg-shlibdeps sees only
+# what it links (the C++ runtime, pugixml). It checks a site's libraries where they lie,
+# installed or not, so the platform is recommended rather than required.
+set(CPACK_DEBIAN_CONFORMANCE_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_CONFORMANCE_PACKAGE_RECOMMENDS "divizira-standins | divizira-platform")
+set(CPACK_DEBIAN_CONFORMANCE_DESCRIPTION "conformance kit for the divizira platform libraries
+divizira-conformance checks a configuration library (libtrsmconf.so),
+a statistics library (libzezoded.so) and the RSM daemon's door against
+what libdivizira relies on: every required function exported, results,
+trees and arrays as the contract gives them, memory released, answers
+from several threads, each case in a child process with a time limit.
+Reports in text, TAP, JUnit XML and JSON.")
 
 include(CPack)

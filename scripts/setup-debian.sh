@@ -6,7 +6,10 @@ set -eu
 # util-linux (unshare), and dpkg-dev with lintian, pkgconf, gdb, file and unzip for the
 # Debian packages. scdoc turns the manual pages' sources into man format.
 packages="openjdk-17-jdk-headless cmake make g++ binutils libcrypt-dev
-libgtest-dev libgmock-dev junit5 valgrind util-linux dpkg-dev lintian scdoc pkgconf gdb file unzip"
+libgtest-dev libgmock-dev junit5 valgrind util-linux dpkg-dev lintian pkgconf gdb file unzip scdoc"
+# The conformance kit: its JUnit and JSON reports, and the tools its tests read the reports
+# with (xmllint, jq).
+packages="$packages libpugixml-dev nlohmann-json3-dev libxml2-utils jq"
 # The fuzz step (scripts/fuzz.sh) alone needs clang with its libFuzzer runtime: SETUP_FUZZ=1.
 [ "${SETUP_FUZZ:-0}" = 1 ] && packages="$packages clang libclang-rt-14-dev"
 missing=""

@@ -82,11 +82,13 @@ check divizira-standins "${lib}libtrsmconf\.so" "${lib}libzezoded\.so" \
 check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h' \
     './usr/share/pkgconfig/divizira-platform\.pc' './usr/share/cmake/DiviziraPlatform/DiviziraPlatformConfig\.cmake' \
     './usr/share/cmake/DiviziraPlatform/DiviziraPlatformConfigVersion\.cmake' \
-    './usr/share/doc/divizira-platform-dev/store-format\.md'
+    './usr/include/divizira/platform_symbols\.h' './usr/share/doc/divizira-platform-dev/(platform|store-format)\.md'
 check divizira-demo './usr/bin/divizira-demo' './usr/share/divizira/divizira-demo\.jar' './usr/share/man/man1/divizira-demo\.1\.gz'
+check divizira-conformance './usr/bin/divizira-conformance' './usr/share/man/man1/divizira-conformance\.1\.gz'
 check libdivizira-jni-dbgsym './usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug' \
     './usr/share/doc/libdivizira-jni-dbgsym -> libdivizira-jni'
 check divizira-standins-dbgsym './usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug'
+check divizira-conformance-dbgsym './usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug'
 dpkg-deb -f "$build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins | divizira-platform' ||
     fail "libdivizira-jni does not depend on the platform libraries' package"
 root=$work/root
@@ -99,7 +101,8 @@ echo "== no build folder in any packaged file"
 echo "== the test hook is not shipped"
 ! grep -a -q TRSMCONF_FAULT "$libdir/libtrsmconf.so" || fail "the packaged libtrsmconf.so reads TRSMCONF_FAULT"
 
-shipped_elves="$jni $libdir/libtrsmconf.so $libdir/libzezoded.so $root/usr/sbin/vuv_odez_doord"
+shipped_elves="$jni $libdir/libtrsmconf.so $libdir/libzezoded.so $root/usr/sbin/vuv_odez_doord
+    $root/usr/bin/divizira-conformance"
 echo "== hardening of the packaged binaries"
 # shellcheck disable=SC2086
 sh "$here/check_hardening.sh" $shipped_elves || fail "a packaged binary lacks a hardening flag (above)"
@@ -161,6 +164,12 @@ fi
 grep -q 'dpkg-dev' "$work/nodeps.log" || { cat "$work/nodeps.log"; fail "the refusal does not name dpkg-dev"; }
 ! ls "$work/nodeps/"*.deb > /dev/null 2>&1 || fail "packages were made without dpkg-shlibdeps"
 grep 'dpkg-shlibdeps' "$work/nodeps.log"
+
+# The unpacked kit on the unpacked stand-ins, and its page as man reads it.
+"$root/usr/bin/divizira-conformance" --trsmconf "$libdir/libtrsmconf.so" --zezoded "$libdir/libzezoded.so" \
+    --case '*.symbols.exported' || fail "the unpacked kit failed on the unpacked stand-ins"
+zcat "$root/usr/share/man/man1/divizira-conformance.1.gz" | grep -q '^\.TH "*divizira-conformance' ||
+    fail "the kit's manual page is not a man page"
 
 run_installed_demo "$root/usr/bin/divizira-demo" "$java_home/bin/java" "$work" "the unpacked packages"
 
