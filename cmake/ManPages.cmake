@@ -23,7 +23,9 @@ function(divizira_add_man_page source component)
   set(dir ${CMAKE_BINARY_DIR}/man)
   add_custom_command(OUTPUT ${dir}/${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND sh -c "\"$0\" < \"$1\" > \"$2\"" ${SCDOC_EXECUTABLE} ${source} ${dir}/${page}
+    # scdoc dates the page from SOURCE_DATE_EPOCH (cmake/Reproducible.cmake), else today.
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${DIVIZIRA_SOURCE_DATE_EPOCH}
+      sh -c "\"$0\" < \"$1\" > \"$2\"" ${SCDOC_EXECUTABLE} ${source} ${dir}/${page}
     COMMAND ${GZIP_EXECUTABLE} -9nf ${dir}/${page}
     DEPENDS ${source}
     COMMENT "Making the manual page ${page}"

@@ -30,7 +30,10 @@ set(CMAKE_FIND_ROOT_PATH ${root} /usr/${DIVIZIRA_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# A build of its own may look for packages outside the root too (-D...=BOTH).
+if(NOT CMAKE_FIND_ROOT_PATH_MODE_PACKAGE)
+  set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+endif()
 # Libraries named plainly (-lcrypt) and those the target's libraries need in turn.
 set(libdirs ${root}/usr/lib/${DIVIZIRA_TRIPLET} ${root}/lib/${DIVIZIRA_TRIPLET})
 string(REPLACE ";" ":" rpath_link "${libdirs}")
