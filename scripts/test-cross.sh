@@ -121,7 +121,7 @@ echo "== built for $arch in $(($(date +%s) - start)) s"
 # The packages first, so that a failing suite still leaves them to look at.
 if [ "$arch" = arm64 ]; then
     # The same environment as the package test's (DIVIZIRA_CROSS_PACKAGE_ENV of the toolchain).
-    (cd "$build" && rm -f ./*.deb && env DPKG_ADMINDIR="$root/var/lib/dpkg" DEB_HOST_ARCH="$arch" \
+    (cd "$build" && rm -f ./*.deb ./*.ddeb && env DPKG_ADMINDIR="$root/var/lib/dpkg" DEB_HOST_ARCH="$arch" \
         cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
     for deb in "$build/"*.deb; do
         echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Architecture); depends: $(dpkg-deb -f "$deb" Depends)"

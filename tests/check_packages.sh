@@ -21,9 +21,9 @@ emulator=${DIVIZIRA_EMULATOR:-}
 # A cross build's downstream program finds the unpacked -dev package outside the target's
 # root, and dpkg-shlibdeps the target's C library in it.
 cross_find="" target_libdirs=""
+multiarch=$(dpkg-architecture -a "$arch" -q DEB_HOST_MULTIARCH 2>/dev/null)
 if [ -n "${DIVIZIRA_TARGET_ROOT:-}" ]; then
     cross_find=-DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=BOTH
-    multiarch=$(dpkg-architecture -a "$arch" -q DEB_HOST_MULTIARCH 2>/dev/null)
     target_libdirs="-l$DIVIZIRA_TARGET_ROOT/lib/$multiarch -l$DIVIZIRA_TARGET_ROOT/usr/lib/$multiarch"
 fi
 here=$(cd "$(dirname "$0")" && pwd)
@@ -93,6 +93,14 @@ check() {
         grep -E -q "^$name\$" "$work/$package.list" || fail "$package holds no $name"
     done
     dpkg -x "$deb" "$work/root"
+    # A package for all architectures names no folder of the one it was built on (its
+    # documents aside): installed on another, such a path would not exist.
+    if [ "$pkg_arch" = all ]; then
+        mkdir -p "$work/all"
+        dpkg -x "$deb" "$work/all/$package"
+        ! grep -r -l -a -F "/$multiarch" "$work/all/$package" | grep -v "/usr/share/doc/" ||
+            fail "$package, for all architectures, names the $multiarch folder (above)"
+    fi
     # Every architecture-specific package names its C library.
     if [ "$(dpkg-deb -f "$deb" Architecture)" != all ] && [ "${package%-dbgsym}" = "$package" ]; then
         dpkg-deb -f "$deb" Depends | grep -E -q '(^|, )libc6( |,|$)' || fail "$package does not depend on libc6"
