@@ -1,6 +1,6 @@
 // The store's text format of one controller configuration: one line per record, fields
-// as name=value in a fixed order, then the TCI id lists of install and enable. README.md,
-// "The configuration store", describes it in full.
+// as name=value in a fixed order, then the TCI id lists of install and enable.
+// docs/store-format.md describes it in full.
 #ifndef TRSMCONF_STORE_FORMAT_H
 #define TRSMCONF_STORE_FORMAT_H
 

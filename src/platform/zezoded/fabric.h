@@ -1,5 +1,5 @@
 // The simulated fabric of the stand-in statistics library, read from a fabric description
-// file (format: see fabric.cpp and the README).
+// file (format: see fabric.cpp and docs/fabric-format.md).
 #ifndef ZEZODED_FABRIC_H
 #define ZEZODED_FABRIC_H
 
