@@ -105,11 +105,12 @@ void __wrap_free(void *p)
 
 namespace {
 
-// JNI calls above the floor's that the library may make for one element: its checks of
-// what the design leaves open (an array's length before a region copy, a null string or
-// array before it is read) cost a call or two where the floor trusts the data.
-constexpr long ALLOWANCE_MEMBER = 4;
-constexpr long ALLOWANCE_TCI = 4;
+// JNI calls above the floor's that the library may make for one element: the length of
+// each primitive array it copies a stretch of, asked for before the copy so that a short
+// array is refused with its own line instead of a pending exception (two a member, three a
+// TCI). The floor trusts the data and asks nothing.
+constexpr long ALLOWANCE_MEMBER = 2;
+constexpr long ALLOWANCE_TCI = 3;
 constexpr long ALLOWANCE_LINK = 0;
 
 struct Count {

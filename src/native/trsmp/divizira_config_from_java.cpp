@@ -106,10 +106,11 @@ int level_array(JNIEnv *env, jobject parent, const char *name, const char *sig, 
 }
 
 // The host name: its length in UTF-16 units (read first, so that the member trace can
-// stand between the two steps), then the text, cut at its first '.'. The text is copied
-// into a buffer large enough for any string of that length (three bytes a unit at
-// most), so that a long name never writes past the record; only a first label that
-// fits the record's buffer with its NUL is stored.
+// stand between the two steps), then the text, cut at its first '.'. A name whose
+// longest form (three bytes a unit) fits the record's buffer with its NUL is copied
+// straight into it, zeroed first so that the copy needs no length of its own; a longer
+// one goes through a buffer large enough for any string of that length, so that it never
+// writes past the record, and only a first label that fits the record is stored.
 int hostname_length(JNIEnv *env, jobject obj, bool member)
 {
     int n = get_string_length(env, obj, FIELD_HOSTNAME);
@@ -127,6 +128,19 @@ int hostname_length(JNIEnv *env, jobject obj, bool member)
 int copy_hostname(JNIEnv *env, jobject obj, int units, char *dest, int size)
 {
     size_t capacity = static_cast<size_t>(units) * 3 + 1;
+    if (capacity <= static_cast<size_t>(size)) {
+        std::memset(dest, 0, capacity);
+        if (get_string_zero_filled(env, obj, FIELD_HOSTNAME, dest, 0, units) != 0) {
+            return -1;
+        }
+        // The cut at the first '.', the rest of the name wiped: the record holds zeros
+        // after its text, as if only the first label had been copied.
+        char *dot = std::strchr(dest, '.');
+        if (dot != nullptr) {
+            std::memset(dot, 0, std::strlen(dot));
+        }
+        return 0;
+    }
     char *text = static_cast<char *>(std::calloc(capacity, 1));
     if (text == nullptr) {
         return out_of_memory();

@@ -41,11 +41,12 @@ private:
 };
 
 // Each format holds one "%d"; compose_int makes the same text as compose at a fraction of
-// its cost, which counts at ten lines a link.
-void log_field(const char *format, int32_t value)
+// its cost, which counts at ten lines a link. buffer is msg_string, whose address the
+// caller takes once: each access of a thread_local from here is a call into the loader.
+void log_field(char *buffer, const char *format, int32_t value)
 {
-    compose_int(msg_string, sizeof msg_string, format, value);
-    log_buffer();
+    compose_int(buffer, MSG_STRING_SIZE, format, value);
+    log_message(buffer);
 }
 
 // Copies the Java host name into host (HOST_NAME_SIZE bytes) cut at its first '.'; false
@@ -67,9 +68,10 @@ void debug_link(const link_kstat_t *link)
                               link->remote_tnodeid, link->remote_tci_port, link->remote_link, link->status};
     static_assert(sizeof fields / sizeof fields[0] == sizeof TRACE_LINK_FIELDS / sizeof TRACE_LINK_FIELDS[0],
                   "one line a field");
+    char *buffer = msg_string;
     log_message(TRACE_LINK_BEGIN);
     for (size_t i = 0; i < sizeof fields / sizeof fields[0]; i++) {
-        log_field(TRACE_LINK_FIELDS[i], fields[i]);
+        log_field(buffer, TRACE_LINK_FIELDS[i], fields[i]);
     }
     log_message(TRACE_LINK_END);
 }

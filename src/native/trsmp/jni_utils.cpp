@@ -45,7 +45,7 @@ void throw_exception(JNIEnv *env, const char *class_name, const char *message)
 // and get_object_array hand a reference out. A null object, and a null string or
 // primitive array where one is read, fail with a line naming the field before any JNI
 // call that requires an object. A stretch outside a primitive array is refused before
-// the region call, and a region call that still leaves an exception pending fails.
+// the region call, which therefore cannot raise: nothing is checked after it.
 
 namespace {
 
@@ -66,7 +66,6 @@ constexpr char MSG_NO_SHORT_ARRAY[] = "divizira: Could not get short array objec
 constexpr char MSG_NEGATIVE_UINT32_ARRAY[] = "divizira: negative value in get_uint32_t_array for field %s\n";
 constexpr char MSG_ARRAY_TOO_SHORT[] = "divizira: Array [%s] too short, required = %lld, length = %d\n";
 constexpr char MSG_BAD_REGION[] = "divizira: Invalid region of array [%s], start = %d count = %d\n";
-constexpr char MSG_REGION_FAILED[] = "divizira: Could not read array [%s]\n";
 
 constexpr char SIG_INT_ARRAY[] = "[I";
 constexpr char SIG_SHORT_ARRAY[] = "[S";
@@ -130,16 +129,6 @@ int fetch_array_region(JNIEnv *env, jobject obj, const char *name, const char *s
     jsize length = env->GetArrayLength(static_cast<jarray>(array.get()));
     if (start > length - count) {  // length - count cannot overflow: both are 0 or more
         compose_and_log(MSG_ARRAY_TOO_SHORT, name, static_cast<long long>(start) + count, static_cast<int>(length));
-        return -1;
-    }
-    return 0;
-}
-
-// After a region call: a pending exception means the copy did not happen.
-int region_done(JNIEnv *env, const char *name)
-{
-    if (env->ExceptionCheck()) {
-        compose_and_log(MSG_REGION_FAILED, name);
         return -1;
     }
     return 0;
@@ -329,7 +318,10 @@ int get_string_length(JNIEnv *env, jobject obj, const char *name)
     return env->GetStringLength(static_cast<jstring>(text.get()));
 }
 
-int get_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length)
+namespace {
+
+// get_string; with terminate false, the destination already holds zeros where the NUL goes.
+int copy_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length, bool terminate)
 {
     LocalRef<jobject> field(env);
     if (get_object(env, obj, name, SIG_STRING, field.out()) != 0) {
@@ -348,10 +340,27 @@ int get_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize sta
         compose_and_log(MSG_STRING_TOO_SHORT, name);
         return -1;
     }
+    if (!terminate) {
+        env->GetStringUTFRegion(text, start, length, dest);
+        return 0;
+    }
     int64_t bytes = modified_utf8_length(env, text, start, length, n);
     env->GetStringUTFRegion(text, start, length, dest);
     dest[bytes] = '\0';
     return 0;
+}
+
+} // namespace
+
+int get_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length)
+{
+    return copy_string(env, obj, name, dest, start, length, true);
+}
+
+// Modified UTF-8 has no zero byte (U+0000 is two bytes), so the zeros after the copy end it.
+int get_string_zero_filled(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length)
+{
+    return copy_string(env, obj, name, dest, start, length, false);
 }
 
 int get_jint_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize start, jsize count)
@@ -361,7 +370,7 @@ int get_jint_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize
         return -1;
     }
     env->GetIntArrayRegion(static_cast<jintArray>(array.get()), start, count, dest);
-    return region_done(env, name);
+    return 0;
 }
 
 int get_jshort_array(JNIEnv *env, jobject obj, const char *name, jshort *dest, jsize start, jsize count)
@@ -371,7 +380,7 @@ int get_jshort_array(JNIEnv *env, jobject obj, const char *name, jshort *dest, j
         return -1;
     }
     env->GetShortArrayRegion(static_cast<jshortArray>(array.get()), start, count, dest);
-    return region_done(env, name);
+    return 0;
 }
 
 int get_int_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize start, jsize count)
@@ -458,9 +467,6 @@ int get_boolean_t_array(JNIEnv *env, jobject obj, const char *name, jsize count,
         return -1;
     }
     env->GetBooleanArrayRegion(static_cast<jbooleanArray>(array.get()), 0, count, buffer.get());
-    if (region_done(env, name) != 0) {
-        return -1;
-    }
     for (jsize i = 0; i < count; i++) {
         dest[i] = buffer.get()[i] != JNI_FALSE ? 1 : 0;
     }
