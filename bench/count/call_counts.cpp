@@ -2,13 +2,15 @@
 // against the floor (bench/floor), taken from the real calls: the code runs on a counting
 // JNIEnv (jni_counter.h), and write, time, localtime_r and the allocator are rerouted by
 // the linker (-Wl,--wrap) while a count runs. Each figure is the difference of two runs
-// on trees that differ by one element of that kind.
+// on trees that differ by one element of that kind. Then the native heap in use across
+// 10,000 calls of initialRsmController (with deleteRsmController), getConfigData and
+// getLinks(), through the stand-ins, on a scratch store and fabric file.
 //
 //   divizira_call_counts           prints the table (scripts/bench.sh does)
 //   divizira_call_counts --check   also fails (exit 1) when the library's JNI calls for a
 //                                  member, a TCI or a link exceed the floor's by more than
-//                                  the allowance below, or its log lines differ from the
-//                                  floor's at all
+//                                  the allowance below, when its log lines differ from the
+//                                  floor's at all, or when the heap grows over the calls
 //
 // Needs DIVIZIRA_COUNT_CLASSPATH (or the build's default): the library's jar and the
 // fixtures' jar.
@@ -19,13 +21,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira_config_from_java.h"
 #include "divizira_config_to_java.h"
 #include "divizira_floor.h"
@@ -113,6 +118,12 @@ constexpr long ALLOWANCE_MEMBER = 2;
 constexpr long ALLOWANCE_TCI = 3;
 constexpr long ALLOWANCE_LINK = 0;
 
+// Calls of each method whose heap is compared, after as many to warm up; the growth in
+// bytes in use that still counts as flat (the JVM's own allocations on this thread, such
+// as a new block of local references, land in the same heap).
+constexpr int HEAP_CALLS = 10000;
+constexpr long HEAP_SLACK = 64 * 1024;
+
 struct Count {
     std::map<std::string, long> jni;
     long lines = 0, clocks = 0, local = 0, allocs = 0, frees = 0;
@@ -142,6 +153,7 @@ Count operator-(const Count &a, const Count &b)
 }
 
 JNIEnv *env = nullptr;
+int report_fd = STDERR_FILENO;  // where a failure is described while the log goes to /dev/null
 
 // Runs fn(counting env) in a local frame of its own and counts what it does.
 Count count(const std::function<void(JNIEnv *)> &fn)
@@ -303,6 +315,102 @@ void print(FILE *out, const std::string &title, const std::vector<Row> &rows)
     line("free()", [](const Count &c) { return c.frees; });
 }
 
+// The heap in use (bytes) before and after HEAP_CALLS calls of fn, after HEAP_CALLS to warm up.
+struct Heap {
+    long before, after;
+};
+
+Heap heap_over(const std::function<void()> &fn)
+{
+    auto in_use = [] { return static_cast<long>(mallinfo2().uordblks); };
+    auto calls = [&] {
+        for (int i = 0; i < HEAP_CALLS; i++) {
+            env->PushLocalFrame(16);
+            fn();
+            env->PopLocalFrame(nullptr);
+            if (env->ExceptionCheck()) {
+                dup2(report_fd, STDERR_FILENO);
+                env->ExceptionDescribe();
+                std::exit(2);
+            }
+        }
+    };
+    calls();
+    long before = in_use();
+    calls();
+    return {before, in_use()};
+}
+
+// The three methods through the stand-ins: a scratch store and a fabric of 16 links.
+bool heap_flat(FILE *out)
+{
+    // On a memory file system where there is one: the store flushes every file it writes.
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/divizira-count.XXXXXX";
+    std::vector<char> dir_text(pattern.begin(), pattern.end());
+    dir_text.push_back('\0');
+    char *dir = dir_text.data();
+    if (mkdtemp(dir) == nullptr) {
+        std::fprintf(stderr, "divizira_call_counts: no scratch folder\n");
+        std::exit(2);
+    }
+    std::string store = std::string(dir) + "/store", fabric = std::string(dir) + "/fabric.conf";
+    mkdir(store.c_str(), 0700);
+    setenv("TRSMCONF_DIR", store.c_str(), 1);
+    setenv("ZEZODED_FABRIC", fabric.c_str(), 1);
+    FILE *f = std::fopen(fabric.c_str(), "w");
+    std::fprintf(f, "tci key=100 port=0 controller=0\nroute controller=0 host=h0 state=1\nvia tci=100\n");
+    for (int i = 0; i < 16; i++) {
+        std::fprintf(f, "link tci=100 link=%d remote_cnode=%d remote_tnode=0 remote_port=0 remote_link=0 status=1\n",
+                     i, i);
+    }
+    for (int i = 0; i < 4; i++) {
+        std::fprintf(f, "hop link=%d\n", i);
+    }
+    std::fclose(f);
+
+    // The methods ignore their class argument; DIVizira itself is not loaded here, since
+    // its static initializer would look for the library on java.library.path.
+    jclass cls = nullptr;
+    jobject cfg = fixture(4, 4, 2, 4);
+    int saved = dup(STDERR_FILENO);
+    report_fd = saved;
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);  // the library's log
+    Heap write = heap_over([&] {
+        Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_initialRsmController(env, cls, 0, cfg);
+        if (!env->ExceptionCheck()) {
+            Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_deleteRsmController(env, cls, 0);
+        }
+    });
+    Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_initialRsmController(env, cls, 0, cfg);
+    Heap read = heap_over([&] { Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getConfigData(env, cls, 0); });
+    Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_deleteRsmController(env, cls, 0);
+    Heap links = heap_over([&] { Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__(env, cls); });
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(null);
+    std::string cleanup = std::string("rm -rf '") + dir + "'";
+    if (std::system(cleanup.c_str()) != 0) {
+        std::fprintf(stderr, "divizira_call_counts: %s left behind\n", dir);
+    }
+
+    std::fprintf(out, "\nnative heap in use over %d calls, after %d to warm up (bytes; flat within %ld):\n", HEAP_CALLS,
+                 HEAP_CALLS, HEAP_SLACK);
+    bool ok = true;
+    const std::pair<const char *, Heap> rows[] = {{"initialRsmController + deleteRsmController (4 members)", write},
+                                                 {"getConfigData (4 members)", read},
+                                                 {"getLinks() (16 links)", links}};
+    for (const auto &r : rows) {
+        long growth = r.second.after - r.second.before;
+        bool flat = growth <= HEAP_SLACK;
+        ok = ok && flat;
+        std::fprintf(out, "%s %-56s %10ld -> %10ld (%+ld)\n", flat ? "ok  " : "GREW", r.first, r.second.before,
+                     r.second.after, growth);
+    }
+    return ok;
+}
+
 bool within(FILE *out, const char *what, const Pair &one, long allowance)
 {
     long extra = one.library.total() - one.floor.total();
@@ -369,12 +477,13 @@ int main(int argc, char **argv)
     print(out, "getConfigData (the builder)", read_rows);
     print(out, "getLinks()", link_rows);
     int status = 0;
+    bool flat = heap_flat(out);
     if (check) {
         std::fprintf(out, "\n");
         bool ok = within(out, "writing, a member", write_rows[0].one, ALLOWANCE_MEMBER);
         ok = within(out, "writing, a TCI", write_rows[1].one, ALLOWANCE_TCI) && ok;
         ok = within(out, "getLinks(), a link", link_rows[0].one, ALLOWANCE_LINK) && ok;
-        status = ok ? 0 : 1;
+        status = ok && flat ? 0 : 1;
     }
     std::fflush(out);
     return status;
