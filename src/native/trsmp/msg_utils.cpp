@@ -12,10 +12,26 @@ constexpr char SEPARATOR[] = ": ";
 constexpr char WEEKDAYS[] = "SunMonTueWedThuFriSat";
 constexpr char MONTHS[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
+// "00" to "99": a time text takes eight pairs, one copy each instead of a division.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; i++) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs DIGIT_PAIRS;
+
+// value is 0 to 99 (format_time_text checks its fields first).
 char *put_two_digits(char *p, int value, char lead_zero)
 {
-    p[0] = value < 10 ? lead_zero : static_cast<char>('0' + value / 10);
-    p[1] = static_cast<char>('0' + value % 10);
+    std::memcpy(p, DIGIT_PAIRS.text + 2 * value, 2);
+    if (value < 10) {
+        p[0] = lead_zero;
+    }
     return p + 2;
 }
 
