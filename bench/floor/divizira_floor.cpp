@@ -500,9 +500,9 @@ jobject build_stripe_group(JNIEnv *env, const stripe_group_config_t *g)
 
 jobject build_routing(JNIEnv *env, const routing_config_t *r)
 {
-    char sig[LINE_SIZE];  // the TCIData signature, formed for every TCI array
-    std::snprintf(sig, sizeof sig, CTOR_TCI_DATA_FORMAT, CLASS_VALUE_PAIR_INT_INT, CLASS_VALUE_PAIR_INT_INT,
-                  CLASS_LINK_DATA);
+    // The TCIData signature, written out whole like the library's (its formation at run
+    // time, once a call, would cost a hundred nanoseconds of a call of milliseconds).
+    const char *sig = CTOR_TCI_DATA;
     jobjectArray tcis = new_array(env, CLASS_TCI_DATA, sig, r->ntcis);
     for (int i = 0; i < r->ntcis; i++) {
         store(env, tcis, i, build_tci(env, r->tcis[i], sig));

@@ -1,12 +1,15 @@
 // The two configuration queries against the scripted configuration library: every
 // outcome, with the trees handed out released exactly once on every path.
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fixtures/builder_trees.h"
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
+#include "config_tree.h"
 #include "fakes/fake_alloc.h"
 #include "fakes/fake_trsmconf.h"
 #include "harness/jvm.h"
@@ -188,6 +191,90 @@ TEST_F(Queries, FailedBuildIsRaisedAsSuchAlsoWhenTheReleaseFailsToo)
         EXPECT_TRUE(LogIs(o.err, lines)) << free_result;
         expect_all_released();
         EXPECT_EQ(fake_conf().freed.size(), 1u);
+    }
+}
+
+// A level's array dropped (its records with it) while its count stays, or one entry dropped.
+template <typename T>
+void drop_array(T **&array, int count)
+{
+    for (int i = 0; i < count; i++) {
+        std::free(array[i]);
+    }
+    std::free(array);
+    array = nullptr;
+}
+
+template <typename T>
+void drop_entry(T **array, int i)
+{
+    std::free(array[i]);
+    array[i] = nullptr;
+}
+
+// Trees that a faulty library hands out: a count without its array, a NULL entry, no
+// routing record. Each gets the failed build's exception and one line saying what was
+// wrong, nothing of it is read, and the tree goes back to the library once.
+TEST_F(Queries, MalformedTreeIsAFailedBuildWithOneLine)
+{
+    auto malformed = [](const char *level, const char *fault, int n) {
+        return "divizira: malformed platform data, " + std::string(level) + ": " + fault + " " + std::to_string(n) +
+               "\n";
+    };
+    const char *no_array = "NULL array for count";
+    const char *null_entry = "NULL entry at index";
+    struct Case {
+        void (*spoil)(controller_config_t *);
+        std::string line;
+    } cases[] = {
+        {[](controller_config_t *r) { drop_array(r->members, r->nmembers); }, malformed("members", no_array, 2)},
+        {[](controller_config_t *r) { drop_entry(r->members, 1); }, malformed("members", null_entry, 1)},
+        {[](controller_config_t *r) {
+             auto *holder = static_cast<controller_config_t *>(std::calloc(1, sizeof(controller_config_t)));
+             holder->routing = std::exchange(r->routing, nullptr);
+             free_config_tree(holder);
+         },
+         malformed("routing", no_array, 1)},
+        {[](controller_config_t *r) { drop_array(r->routing->tcis, r->routing->ntcis); },
+         malformed("tcis", no_array, 1)},
+        {[](controller_config_t *r) { drop_entry(r->routing->tcis, 0); }, malformed("tcis", null_entry, 0)},
+        {[](controller_config_t *r) { drop_array(r->routing->stripe_groups, r->routing->nstripe_groups); },
+         malformed("stripe_groups", no_array, 1)},
+        {[](controller_config_t *r) { drop_entry(r->routing->stripe_groups, 0); },
+         malformed("stripe_groups", null_entry, 0)},
+        {[](controller_config_t *r) {
+             drop_array(r->routing->policy[0]->preferred_routes, r->routing->policy[0]->npreferred_routes);
+             drop_array(r->routing->policy, r->routing->npolicies);
+         },
+         malformed("policy", no_array, 1)},
+        {[](controller_config_t *r) {
+             drop_array(r->routing->policy[0]->preferred_routes, r->routing->policy[0]->npreferred_routes);
+             drop_entry(r->routing->policy, 0);
+         },
+         malformed("policy", null_entry, 0)},
+        {[](controller_config_t *r) {
+             routing_policy_config_t *p = r->routing->policy[0];
+             drop_array(p->preferred_routes, p->npreferred_routes);
+         },
+         malformed("preferred_routes", no_array, 2)},
+        {[](controller_config_t *r) { drop_entry(r->routing->policy[0]->preferred_routes, 1); },
+         malformed("preferred_routes", null_entry, 1)},
+    };
+    const std::string building = "divizira: Error Building Java Configuration for Controller ID 5\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        fake_conf_reset();
+        fake_conf().trees[5] = [&c] {
+            controller_config_t *root = sample_tree();
+            c.spoil(root);
+            return root;
+        };
+        Output o;
+        EXPECT_EQ(config(5, &o), nullptr);
+        EXPECT_TRUE(ExceptionIs(env, "java.lang.Exception", building));
+        EXPECT_TRUE(LogIs(o.err, {c.line, building}));
+        EXPECT_EQ(fake_conf().calls, (std::vector<std::string>{"get 5", "free"}));
+        expect_all_released();
     }
 }
 

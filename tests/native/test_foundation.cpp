@@ -1,9 +1,15 @@
 // The library's foundation: log lines, the string helpers, the error convention and the
 // two simplest native methods, called as the VM calls them.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -13,6 +19,50 @@
 #include "divizira.h"
 #include "harness/jvm.h"
 #include "msg_utils.h"
+
+namespace {
+
+// The log's write as a test scripts it, on the scripting thread alone: each scripted answer
+// takes one call (n > 0 writes the first n bytes, 0 takes nothing, or an error), then every
+// call goes to the system. Plain thread-locals: other threads of the JVM write through here.
+constexpr int WRITE_EINTR = -1, WRITE_EIO = -2;
+constexpr int MAX_ANSWERS = 4;
+thread_local bool scripting;
+thread_local int answers[MAX_ANSWERS];
+thread_local int answer_count, write_calls;
+
+void script_writes(const std::vector<int> &script)
+{
+    answer_count = 0;
+    for (int a : script) {
+        answers[answer_count++] = a;
+    }
+    write_calls = 0;
+    scripting = true;
+}
+
+void stop_scripting()
+{
+    scripting = false;
+}
+
+} // namespace
+
+extern "C" ssize_t write(int fd, const void *buf, size_t n)
+{
+    if (scripting && write_calls < answer_count) {
+        int a = answers[write_calls++];
+        if (a < 0) {
+            errno = a == WRITE_EINTR ? EINTR : EIO;
+            return -1;
+        }
+        return static_cast<ssize_t>(syscall(SYS_write, fd, buf, std::min(n, static_cast<size_t>(a))));
+    }
+    if (scripting) {
+        write_calls++;
+    }
+    return static_cast<ssize_t>(syscall(SYS_write, fd, buf, n));
+}
 
 namespace {
 
@@ -61,7 +111,7 @@ TEST_F(Foundation, LongerLineIsCutAt511CharactersAfterTheCallsTimeText)
 }
 
 // The time text is formatted by hand: it must match asctime for every weekday, month and
-// day (padded with a blank below 10), and refuse what has no 24-character form.
+// day (padded with a blank below 10), and refuse what has no form in its layout.
 TEST_F(Foundation, TimeTextMatchesAsctime)
 {
     std::vector<time_t> instants = {0, 86399, 951782400 /* 2000-02-29 */, 4102444799 /* 2099-12-31 23:59:59 */};
@@ -71,10 +121,10 @@ TEST_F(Foundation, TimeTextMatchesAsctime)
     for (time_t t : instants) {
         struct tm utc;
         ASSERT_NE(gmtime_r(&t, &utc), nullptr);
-        char expected[32], got[TIME_TEXT_SIZE];
+        char expected[32], got[TIME_TEXT_MAX];
         ASSERT_NE(asctime_r(&utc, expected), nullptr);
-        ASSERT_TRUE(format_time_text(&utc, got)) << t;
-        EXPECT_EQ(std::string(got, TIME_TEXT_SIZE), std::string(expected, 24)) << t;
+        ASSERT_EQ(format_time_text(&utc, got), 24u) << t;
+        EXPECT_EQ(std::string(got, 24), std::string(expected, 24)) << t;
     }
     struct tm leap_second = {};
     leap_second.tm_sec = 60;
@@ -82,22 +132,88 @@ TEST_F(Foundation, TimeTextMatchesAsctime)
     leap_second.tm_mon = 11;
     leap_second.tm_year = 2016 - 1900;
     leap_second.tm_wday = 6;
-    char expected[32], got[TIME_TEXT_SIZE];
+    char expected[32], got[TIME_TEXT_MAX];
     ASSERT_NE(asctime_r(&leap_second, expected), nullptr);
-    ASSERT_TRUE(format_time_text(&leap_second, got));
-    EXPECT_EQ(std::string(got, TIME_TEXT_SIZE), std::string(expected, 24));
+    ASSERT_EQ(format_time_text(&leap_second, got), 24u);
+    EXPECT_EQ(std::string(got, 24), std::string(expected, 24));
 
     struct Refused {
         const char *what;
-        int year, mon, wday;
-    } refused[] = {{"year 999", 999, 0, 0}, {"year 10000", 10000, 0, 0}, {"month 12", 2026, 12, 0},
-                   {"weekday 7", 2026, 0, 7}};
+        int tm_year, mon, wday;
+    } refused[] = {{"year past INT_MAX", INT_MAX - 1899, 0, 0}, {"month 12", 2026 - 1900, 12, 0},
+                   {"weekday 7", 2026 - 1900, 0, 7}};
     for (const Refused &r : refused) {
         struct tm t = leap_second;
-        t.tm_year = r.year - 1900;
+        t.tm_year = r.tm_year;
         t.tm_mon = r.mon;
         t.tm_wday = r.wday;
-        EXPECT_FALSE(format_time_text(&t, got)) << r.what;
+        EXPECT_EQ(format_time_text(&t, got), 0u) << r.what;
+    }
+}
+
+// A year outside 1000 to 9999 is printed as ctime prints it. ctime_r does so for the years
+// of four characters at most, on clocks that localtime_r reads; beyond, its 26-byte buffer
+// is too short, and asctime, whose buffer is not, shows the layout.
+TEST_F(Foundation, TimeTextOfOtherYearsIsCtimesLayout)
+{
+    for (int year : {999, 100, 10, 1, 0, -1, -999}) {
+        struct tm civil = {};
+        civil.tm_year = year - 1900;
+        civil.tm_mon = 6;
+        civil.tm_mday = 4;
+        civil.tm_hour = 12;
+        time_t instant = timegm(&civil);
+        struct tm local;
+        ASSERT_NE(localtime_r(&instant, &local), nullptr) << year;
+        char expected[32], got[TIME_TEXT_MAX];
+        ASSERT_NE(ctime_r(&instant, expected), nullptr) << year;
+        size_t n = format_time_text(&local, got);
+        EXPECT_EQ(std::string(got, n) + "\n", std::string(expected)) << year;
+    }
+    for (int year : {-1000, 10000, 99999, INT_MIN + 1900, INT_MAX}) {
+        struct tm t = {};
+        t.tm_year = year - 1900;
+        t.tm_mday = 31;
+        t.tm_mon = 11;
+        t.tm_wday = 2;
+        const char *expected = asctime(&t);
+        ASSERT_NE(expected, nullptr) << year;
+        char got[TIME_TEXT_MAX];
+        size_t n = format_time_text(&t, got);
+        EXPECT_EQ(std::string(got, n) + "\n", std::string(expected)) << year;
+    }
+}
+
+// A write that takes nothing ends the line like an error does; a short write goes on with
+// the rest, and one interrupted by a signal is tried again.
+TEST_F(Foundation, WriteThatTakesNothingEndsTheLine)
+{
+    struct Case {
+        const char *what;
+        std::vector<int> answers;  // scripted write results, then the system's
+        int calls;                 // writes the line took
+        size_t written;            // bytes of the line that reached the log (SIZE_MAX: all)
+    } cases[] = {
+        {"nothing taken", {0}, 1, 0},
+        {"nothing taken after a short write", {10, 0}, 2, 10},
+        {"an error", {WRITE_EIO}, 1, 0},
+        {"interrupted, then written", {WRITE_EINTR}, 2, SIZE_MAX},
+        {"short, then the rest", {7}, 2, SIZE_MAX},
+    };
+    const std::string message = "divizira: out of memory\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Output o = capture([&] {
+            script_writes(c.answers);
+            log_message(message.c_str());
+            stop_scripting();
+        });
+        EXPECT_EQ(write_calls, c.calls);
+        if (c.written == SIZE_MAX) {
+            EXPECT_TRUE(IsLogLine(o.err, message)) << o.err;
+        } else {
+            EXPECT_EQ(o.err.size(), c.written) << o.err;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 
 namespace {
 
+// The marker of StatusMarker.java.
 constexpr int MARK = -77;
 #define COMMON "com/kel/tolvane/fabric_management/pmgrs/common/"
 

@@ -3,6 +3,7 @@
 // hands out is followed to its release.
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,62 @@ TEST_F(Status, LinkCountsBeyondAnyArrayAreRefused)
     EXPECT_EQ(get_links(-1, 2, &o), nullptr);
     EXPECT_TRUE(LogIs(o.err, {"divizira: cannot join 2 more links to 2147483646\n"}));
     EXPECT_TRUE(fake.realloc_sizes.empty());
+}
+
+// A faulty library that reports records without handing out their array: each query
+// answers null with one line naming the call, reads nothing, and releases every array it
+// did receive (the links joined before the fault among them).
+TEST_F(Status, ACountWithoutItsArrayIsRefusedWithOneLine)
+{
+    auto malformed = [](const char *call, int count) {
+        return "divizira: malformed platform data, " + std::string(call) + ": NULL array for count " +
+               std::to_string(count) + "\n";
+    };
+    auto get_tcis = [this] { return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getTcis(env, nullptr); };
+    auto all_links = [this] { return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__(env, nullptr); };
+    auto joined_links = [this] {
+        return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(env, nullptr, -1, 2);
+    };
+    auto port_links = [this] {
+        return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(env, nullptr, 1, 2);
+    };
+    auto route_links = [this] {
+        return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRouteLinks(env, nullptr, jstr(env, "n1"), 0);
+    };
+    struct Case {
+        const char *what;
+        void (*spoil)(FakeStats &);
+        std::function<jobjectArray()> query;
+        std::string line;
+    } cases[] = {
+        {"getTcis", [](FakeStats &f) { f.tcis.no_array = true; }, get_tcis, malformed("fetch_rsm_tci_portids", 4)},
+        {"getLinks()", [](FakeStats &f) { f.all_links.no_array = true; }, all_links,
+         malformed("get_all_route_links", 1)},
+        {"getLinks(port, controller), identities", [](FakeStats &f) { f.tcis.no_array = true; }, port_links,
+         malformed("fetch_rsm_tci_portids", 4)},
+        {"getLinks(-1, controller), after a TCI with links",
+         [](FakeStats &f) { f.tci_links[{71, 2}].no_array = true; }, joined_links, malformed("get_tci_links", 2)},
+        {"getLinks(port, controller), the selected TCI",
+         [](FakeStats &f) { f.tci_links[{71, 2}].no_array = true; }, port_links, malformed("get_tci_links", 2)},
+        {"getRouteLinks", [](FakeStats &f) { f.route_links.no_array = true; }, route_links,
+         malformed("get_route_links", 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_stats_reset();
+        three_tcis();
+        fake.tci_links[{70, 2}].records = links_of(2, 0, 0, 3);
+        fake.tci_links[{71, 2}].records = links_of(2, 1, 0, 2);
+        fake.all_links.records = links_of(0, 0, 0, 1);
+        fake.route_links.records = links_of(0, 0, 0, 1);
+        c.spoil(fake);
+        jobjectArray result = reinterpret_cast<jobjectArray>(1);
+        Output o = capture([&] { result = c.query(); });
+        EXPECT_EQ(result, nullptr);
+        EXPECT_TRUE(LogIs(o.err, {c.line}));
+        EXPECT_TRUE(NoException(env));
+        EXPECT_TRUE(EveryArrayReleasedOnce());
+    }
 }
 
 TEST_F(Status, CopyLinksIgnoresAnEmptyArray)

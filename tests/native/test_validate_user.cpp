@@ -1,16 +1,20 @@
 // validateUser against a scripted shadow database: this executable's getspnam_r takes the
-// place of the C library's, and the hashes are made by the system's crypt.
+// place of the C library's, and the hashes are made by the system's crypt, which this
+// executable's crypt_rn passes every call on to, noting the setting.
 #include <crypt.h>
+#include <dlfcn.h>
 #include <shadow.h>
 
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
+#include "divizira_door.h"
 #include "harness/jvm.h"
 
 namespace {
@@ -35,7 +39,18 @@ std::string make_hash(const char *prefix, const char *password)
     return hash != nullptr ? hash : "";
 }
 
+// The settings crypt_rn was called with, in order.
+std::vector<std::string> crypt_settings;
+
 } // namespace
+
+extern "C" char *crypt_rn(const char *phrase, const char *setting, void *data, int size)
+{
+    using Crypt = char *(*)(const char *, const char *, void *, int);
+    static Crypt real = reinterpret_cast<Crypt>(dlsym(RTLD_NEXT, "crypt_rn"));
+    crypt_settings.push_back(setting);
+    return real(phrase, setting, data, size);
+}
 
 extern "C" int getspnam_r(const char *name, struct spwd *entry, char *buf, size_t size, struct spwd **result)
 {
@@ -86,6 +101,7 @@ protected:
     // validateUser with Java strings made from these texts; fails on any log or exception.
     jboolean validate(jstring user, jstring password)
     {
+        crypt_settings.clear();
         jboolean result = JNI_FALSE;
         Output o = capture([&] {
             result = Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_validateUser(env, nullptr, user, password);
@@ -208,6 +224,58 @@ TEST_F(ValidateUser, TextsOf2048UnitsOrBytesAreRefusedBeforeTheLookup)
         }
         env->DeleteLocalRef(longer);
         env->DeleteLocalRef(other);
+    }
+}
+
+// Every call that looks a user up hashes the password once: with the stored hash when crypt
+// takes it, else with the dummy setting (after crypt refused what was stored), so that a
+// miss costs what a check does. Texts refused before the lookup hash nothing.
+TEST_F(ValidateUser, ThePasswordIsHashedOnceWithTheStoredOrTheDummySetting)
+{
+    const std::string dummy = DUMMY_HASH_SETTING;
+    struct Case {
+        const char *user, *password;
+        jboolean result;
+        std::vector<std::string> settings;
+    } cases[] = {
+        {"sha", "correct horse", JNI_TRUE, {shadow.hashes["sha"]}},
+        {"sha", "wrong", JNI_FALSE, {shadow.hashes["sha"]}},
+        {"yes", "battery staple", JNI_TRUE, {shadow.hashes["yes"]}},
+        {"nobody", "correct horse", JNI_FALSE, {dummy}},
+        {"empty", "", JNI_FALSE, {dummy}},
+        {"nullhash", "x", JNI_FALSE, {dummy}},
+        {"locked", "!", JNI_FALSE, {"!", dummy}},
+        {"locked-hash", "correct horse", JNI_FALSE, {shadow.hashes["locked-hash"], dummy}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(validate(c.user, c.password), c.result);
+        EXPECT_EQ(crypt_settings, c.settings);
+    }
+    shadow.lookup_error = EIO;
+    EXPECT_EQ(validate("sha", "correct horse"), JNI_FALSE);
+    EXPECT_EQ(crypt_settings, std::vector<std::string>{dummy});
+
+    // The dummy is a setting crypt takes, so the dummy hash costs a real hash's work.
+    crypt_data data{};
+    const char *hash = crypt_rn("correct horse", DUMMY_HASH_SETTING, &data, sizeof data);
+    ASSERT_NE(hash, nullptr);
+    EXPECT_EQ(std::string(hash).rfind(dummy + "$", 0), 0u) << hash;
+}
+
+TEST(SameHash, EqualOnlyForTheSameTextOfTheSameLength)
+{
+    struct Case {
+        const char *computed, *stored;
+        bool same;
+    } cases[] = {
+        {"$6$salt$abcdef", "$6$salt$abcdef", true}, {"", "", true},
+        {"$6$salt$abcdef", "X6$salt$abcdef", false}, {"$6$salt$abcdef", "$6$salt$abcdeX", false},
+        {"$6$salt$abcdef", "$6$salt$abcde", false}, {"$6$salt$abcde", "$6$salt$abcdef", false},
+        {"abc", "", false}, {"", "abc", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(same_hash(c.computed, c.stored), c.same) << c.computed << " / " << c.stored;
     }
 }
 

@@ -2,10 +2,10 @@
 #include "divizira.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
+#include "java_names.h"
 #include "jni_utils.h"
 #include "msg_utils.h"
 
@@ -15,13 +15,13 @@ constexpr const char *VERSION = "version 0.1";
 
 } // namespace
 
-thread_local char msg_string[MSG_STRING_SIZE];
+thread_local MessageBuffer msg_string;
 
 void compose(const char *format, ...)
 {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(msg_string, sizeof msg_string, format, ap);
+    compose_into(msg_string, format, ap);
     va_end(ap);
 }
 
@@ -32,7 +32,29 @@ void log_buffer()
 
 void raise_buffer(JNIEnv *env)
 {
-    throw_exception(env, EXCEPTION_CLASS, msg_string);
+    throw_exception(env, CLASS_EXCEPTION, msg_string);
+}
+
+void log_text(const char *text)
+{
+    compose("%s", text);
+    log_buffer();
+}
+
+void fail(JNIEnv *env, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    compose_into(msg_string, format, ap);
+    va_end(ap);
+    log_buffer();
+    raise_buffer(env);
+}
+
+void fail_text(JNIEnv *env, const char *text)
+{
+    log_text(text);
+    raise_buffer(env);
 }
 
 char *jstring_to_string(JNIEnv *env, jstring text, char *destination, int max)
@@ -54,9 +76,7 @@ char *jstring_to_string(JNIEnv *env, jstring text, char *destination, int max)
         }
         given = b;
     }
-    compose("divizira: name length too long, given = %d max = %d", static_cast<int>(given), max);
-    log_buffer();
-    raise_buffer(env);
+    fail(env, "divizira: name length too long, given = %d max = %d", static_cast<int>(given), max);
     return nullptr;
 }
 
@@ -70,8 +90,7 @@ void trim_period(char *text)
 
 JNIEXPORT jstring JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_version(JNIEnv *env, jclass)
 {
-    compose("DIVizira_version %s\n", VERSION);
-    log_buffer();
+    log_into(msg_string, "DIVizira_version %s\n", VERSION);
     return env->NewStringUTF(VERSION);
 }
 

@@ -6,11 +6,12 @@
 #include <jni.h>
 
 #include "messages.h"
+#include "msg_utils.h"
 
 // The module message buffer. A message is composed here, logged, and at the boundary
 // raised; it is never cleared, so the last message composed wins. One per thread: a
 // native call runs on one thread, which keeps that rule within each call.
-extern thread_local char msg_string[MSG_STRING_SIZE];
+extern thread_local MessageBuffer msg_string;
 
 // Composes into msg_string, cut to fit (255 characters and the NUL).
 __attribute__((format(printf, 1, 2))) void compose(const char *format, ...);
@@ -21,6 +22,16 @@ void log_buffer();
 // Raises java.lang.Exception with msg_string's current text (a pending exception left by
 // a failed JNI call inside the work is replaced, so Java receives this message).
 void raise_buffer(JNIEnv *env);
+
+// The failure vocabulary: each call is a failure path's whole report. A formatted line
+// that is logged but not raised is log_into(msg_string, format, ...) (msg_utils.h).
+
+// Composes the fixed text into msg_string and logs it.
+void log_text(const char *text);
+// Composes into msg_string, logs it and raises it.
+__attribute__((format(printf, 2, 3))) void fail(JNIEnv *env, const char *format, ...);
+// Composes the fixed text into msg_string, logs it and raises it.
+void fail_text(JNIEnv *env, const char *text);
 
 // Copies the Java text as modified UTF-8 into destination (max bytes). Refuses a text
 // of max or more UTF-16 units or encoded bytes: logs and raises "name length too long",

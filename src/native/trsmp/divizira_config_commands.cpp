@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 
+#include "c_memory.h"
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
 #include "divizira_config_from_java.h"
+#include "java_names.h"
 #include "jni_utils.h"
 #include "messages.h"
 #include "msg_utils.h"
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr char FIELD_RECONFIG_TCIS[] = "reconfig_tcis";
-constexpr char SIG_RECONFIG_TCIS[] = "[I";
+constexpr char SIG_RECONFIG_TCIS[] = SIG_INT_ARRAY;
 
 constexpr char MSG_INITIAL_FAILED[] = "divizira: initialRsmController failed, controller id = %d\n";
 constexpr char MSG_REPLACE_FAILED[] = "divizira: replaceRsmController failed, controller id = %d\n";
@@ -35,17 +36,11 @@ constexpr char MSG_GET_TCIS_FAILED[] = "divizira: get_tcis failed\n";
 constexpr char MSG_WITH_STATUS[] = "%s with status = %d";
 constexpr char MSG_DELETE_FAILED[] = "ERROR: deleteRsmController failed with errno = %d\n";
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-using TciList = std::unique_ptr<int32_t[], FreeDeleter>;
-
 // Releases a whole tree through the library; a refusal replaces the buffer's text.
 int release_tree(controller_config_t *root)
 {
     if (trsm_free_config(root) != 0) {
-        compose("%s", MSG_FREE_CONFIG_FAILED);
-        log_buffer();
+        log_text(MSG_FREE_CONFIG_FAILED);
         return -1;
     }
     return 0;
@@ -92,14 +87,12 @@ void hand_over_tcis(JNIEnv *env, const char *failure_format, bool log_list_failu
         raise_buffer(env);
         return;
     }
-    TciList tcis(raw);
+    CPtr<int32_t> tcis(raw);
     int32_t status = call(controller_id, count, tcis.get());
     if (status != 0) {
         char failure[MSG_STRING_SIZE];
         std::snprintf(failure, sizeof failure, "%s", msg_string);
-        compose(MSG_WITH_STATUS, failure, static_cast<int>(status));
-        log_buffer();
-        raise_buffer(env);
+        fail(env, MSG_WITH_STATUS, failure, static_cast<int>(status));
     }
 }
 
@@ -107,24 +100,22 @@ void hand_over_tcis(JNIEnv *env, const char *failure_format, bool log_list_failu
 
 int get_tcis(JNIEnv *env, jobject configuration, int32_t *count, int32_t **tcis)
 {
+    *tcis = nullptr;
     int n = get_array_length(env, configuration, FIELD_RECONFIG_TCIS, SIG_RECONFIG_TCIS);
     *count = n;
     if (n < 0) {
         return -1;
     }
     // An empty list still gets a valid (one-entry) array: it is never an allocation failure.
-    auto *list = static_cast<int32_t *>(std::calloc(n > 0 ? n : 1, sizeof(int32_t)));
-    *tcis = list;
-    if (list == nullptr) {
-        compose("%s", MSG_OUT_OF_MEMORY);
-        log_buffer();
+    CPtr<int32_t> list;
+    if (!list.allocate(n > 0 ? static_cast<size_t>(n) : 1)) {
+        log_text(MSG_OUT_OF_MEMORY);
         return -1;
     }
-    if (n > 0 && get_int_array(env, configuration, FIELD_RECONFIG_TCIS, list, 0, n) != 0) {
-        std::free(list);
-        *tcis = nullptr;
+    if (n > 0 && get_int_array(env, configuration, FIELD_RECONFIG_TCIS, list.get(), 0, n) != 0) {
         return -1;
     }
+    *tcis = list.release();
     return 0;
 }
 
@@ -145,8 +136,7 @@ JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_i
     }
     if (trsm_initial_config(root) != 0) {
         int err = errno;
-        compose(MSG_INITIAL_CONFIG_FAILED, err);
-        log_buffer();
+        log_into(msg_string, MSG_INITIAL_CONFIG_FAILED, err);
         release_tree(root);
         raise_buffer(env);
         return;
@@ -167,8 +157,7 @@ JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_r
         int err = errno;
         log_message(MSG_REPLACE_CONFIG_FAILED);
         log_buffer();
-        compose(MSG_ERRNO, err);
-        log_buffer();
+        log_into(msg_string, MSG_ERRNO, err);
         release_tree(root);
         raise_buffer(env);
         return;
@@ -195,9 +184,6 @@ JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_d
                                                                                                    jint controller_id)
 {
     if (trsm_remove_config(controller_id) != 0) {
-        int err = errno;
-        compose(MSG_DELETE_FAILED, err);
-        log_buffer();
-        raise_buffer(env);
+        fail(env, MSG_DELETE_FAILED, errno);
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "c_memory.h"
 #include "divizira.h"
 #include "java_names.h"
 #include "jni_utils.h"
@@ -43,17 +44,10 @@ constexpr char SIG_STRIPE_GROUPS[] = SIG_ARRAY(CLASS_STRIPE_GROUP);
 constexpr char SIG_POLICY[] = SIG_ARRAY(CLASS_ROUTING_POLICY);
 constexpr char SIG_LINKS[] = SIG_ARRAY(CLASS_LINK_DATA);
 constexpr char SIG_ROUTES[] = SIG_ARRAY(CLASS_ROUTE);
-constexpr char SIG_NCSLICES[] = "[I";
+constexpr char SIG_NCSLICES[] = SIG_INT_ARRAY;
 
 constexpr int TOPOLOGY_MIN = 0, TOPOLOGY_MAX = 2;
 constexpr int ROUTING_METHOD_MIN = 0, ROUTING_METHOD_MAX = 1;
-
-int out_of_memory()
-{
-    compose("%s", MSG_OUT_OF_MEMORY);
-    log_buffer();
-    return -1;
-}
 
 // The member trace lines, ten a member, leave the module buffer alone, so that it keeps
 // the text a failing command will raise. A fixed line goes to the log as it stands; one
@@ -78,12 +72,14 @@ int allocate_level(int count, T ***slot)
 {
     *slot = static_cast<T **>(std::calloc(count > 0 ? count : 1, sizeof(T *)));
     if (*slot == nullptr) {
-        return out_of_memory();
+        log_text(MSG_OUT_OF_MEMORY);
+        return -1;
     }
     for (int i = 0; i < count; i++) {
         (*slot)[i] = static_cast<T *>(std::calloc(1, sizeof(T)));
         if ((*slot)[i] == nullptr) {
-            return out_of_memory();
+            log_text(MSG_OUT_OF_MEMORY);
+            return -1;
         }
     }
     return 0;
@@ -98,8 +94,7 @@ int level_array(JNIEnv *env, jobject parent, const char *name, const char *sig, 
         return -1;
     }
     if (!array && count > 0) {
-        compose(MSG_ARRAY_CHANGED, name);
-        log_buffer();
+        log_into(msg_string, MSG_ARRAY_CHANGED, name);
         return -1;
     }
     return 0;
@@ -116,11 +111,10 @@ int hostname_length(JNIEnv *env, jobject obj, bool member)
     int n = get_string_length(env, obj, FIELD_HOSTNAME);
     if (n < 0) {
         if (member) {
-            compose("%s", MSG_MEMBER_HOSTNAME_LENGTH);
+            log_text(MSG_MEMBER_HOSTNAME_LENGTH);
         } else {
-            compose(MSG_ROOT_HOSTNAME_LENGTH, n);
+            log_into(msg_string, MSG_ROOT_HOSTNAME_LENGTH, n);
         }
-        log_buffer();
     }
     return n;
 }
@@ -141,24 +135,22 @@ int copy_hostname(JNIEnv *env, jobject obj, int units, char *dest, int size)
         }
         return 0;
     }
-    char *text = static_cast<char *>(std::calloc(capacity, 1));
-    if (text == nullptr) {
-        return out_of_memory();
+    CPtr<char> text;
+    if (!text.allocate(capacity)) {
+        log_text(MSG_OUT_OF_MEMORY);
+        return -1;
     }
-    int result = get_string(env, obj, FIELD_HOSTNAME, text, 0, units);
-    if (result == 0) {
-        trim_period(text);
-        size_t label = std::strlen(text);
-        if (label >= static_cast<size_t>(size)) {
-            compose(MSG_HOSTNAME_TOO_LONG, static_cast<int>(label), size - 1);
-            log_buffer();
-            result = -1;
-        } else {
-            std::memcpy(dest, text, label + 1);
-        }
+    if (get_string(env, obj, FIELD_HOSTNAME, text.get(), 0, units) != 0) {
+        return -1;
     }
-    std::free(text);
-    return result;
+    trim_period(text.get());
+    size_t label = std::strlen(text.get());
+    if (label >= static_cast<size_t>(size)) {
+        log_into(msg_string, MSG_HOSTNAME_TOO_LONG, static_cast<int>(label), size - 1);
+        return -1;
+    }
+    std::memcpy(dest, text.get(), label + 1);
+    return 0;
 }
 
 int read_tci(JNIEnv *env, jobject tci, tci_config_t *t)
@@ -348,7 +340,8 @@ int get_routing_info(JNIEnv *env, jobject controller, routing_config_t **slot)
 {
     *slot = static_cast<routing_config_t *>(std::calloc(1, sizeof(routing_config_t)));
     if (*slot == nullptr) {
-        return out_of_memory();
+        log_text(MSG_OUT_OF_MEMORY);
+        return -1;
     }
     routing_config_t *r = *slot;
     LocalRef<jobject> routing(env);
@@ -379,8 +372,7 @@ int get_link_data(JNIEnv *env, jobject tci, int required, link_config_t *links)
 {
     int length = get_array_length(env, tci, FIELD_LINKS, SIG_LINKS);
     if (length != required) {
-        compose(MSG_LINK_MISMATCH, required, length);
-        log_buffer();
+        log_into(msg_string, MSG_LINK_MISMATCH, required, length);
         return -1;
     }
     LocalRef<jobjectArray> array(env);

@@ -1,9 +1,8 @@
 // Configuration queries: the ids of the controllers that have a configuration, and one
 // controller's configuration read back as Java objects.
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
+#include "c_memory.h"
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
 #include "divizira_config_to_java.h"
@@ -21,13 +20,6 @@ constexpr const char *MSG_BUILD_FAILED = "divizira: Error Building Java Configur
 // The result of trsm_get_config for an id without a configuration.
 constexpr int32_t NO_CONFIGURATION = -1;
 
-using IdList = std::unique_ptr<int32_t, decltype(&std::free)>;
-
-void compose_text(const char *text)
-{
-    compose("%s", text);
-}
-
 } // namespace
 
 JNIEXPORT jintArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRsmControllers(JNIEnv *env,
@@ -35,14 +27,12 @@ JNIEXPORT jintArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIViz
 {
     int32_t n = trsm_get_num_controllers();
     if (n <= 0) {
-        compose_text(MSG_NO_CONTROLLERS);
-        log_buffer();
+        log_text(MSG_NO_CONTROLLERS);
         return nullptr;
     }
-    IdList ids(static_cast<int32_t *>(std::calloc(static_cast<size_t>(n), sizeof(int32_t))), &std::free);
-    if (!ids) {
-        compose_text(MSG_OUT_OF_MEMORY);
-        log_buffer();
+    CPtr<int32_t> ids;
+    if (!ids.allocate(static_cast<size_t>(n))) {
+        log_text(MSG_OUT_OF_MEMORY);
         return nullptr;
     }
     jsize found = 0;
@@ -51,20 +41,16 @@ JNIEXPORT jintArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIViz
         if (trsm_get_config(id, &root) == NO_CONFIGURATION) {
             continue;
         }
-        ids.get()[found++] = id;
+        ids[found++] = id;
         // Any other result lists the id; only a tree the probe handed out is released.
         if (root != nullptr && trsm_free_config(root) != 0) {
-            compose_text(MSG_FREE_CONFIG_FAILED);
-            log_buffer();
-            raise_buffer(env);
+            fail_text(env, MSG_FREE_CONFIG_FAILED);
             return nullptr;
         }
     }
     jintArray result = env->NewIntArray(found);
     if (result == nullptr) {
-        compose_text(MSG_NO_CONTROLLER_ARRAY);
-        log_buffer();
-        raise_buffer(env);
+        fail_text(env, MSG_NO_CONTROLLER_ARRAY);
         return nullptr;
     }
     if (found > 0) {
@@ -78,18 +64,14 @@ JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizir
 {
     controller_config_t *root = nullptr;
     if (trsm_get_config(controller_id, &root) != 0) {
-        compose(MSG_GET_CONFIG_FAILED, static_cast<int>(controller_id));
-        log_buffer();
-        raise_buffer(env);
+        fail(env, MSG_GET_CONFIG_FAILED, static_cast<int>(controller_id));
         return nullptr;
     }
     jobject configuration = create_jcontroller(env, root);
     if (configuration == nullptr) {
-        compose(MSG_BUILD_FAILED, static_cast<int>(controller_id));
-        log_buffer();
+        log_into(msg_string, MSG_BUILD_FAILED, static_cast<int>(controller_id));
         if (trsm_free_config(root) != 0) {
-            compose_text(MSG_FREE_CONFIG_FAILED);
-            log_buffer();
+            log_text(MSG_FREE_CONFIG_FAILED);
         }
         // The build failure is what Java hears about, also when the release failed too.
         compose(MSG_BUILD_FAILED, static_cast<int>(controller_id));
@@ -97,9 +79,7 @@ JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizir
         return nullptr;
     }
     if (trsm_free_config(root) != 0) {
-        compose_text(MSG_FREE_CONFIG_FAILED);
-        log_buffer();
-        raise_buffer(env);
+        fail_text(env, MSG_FREE_CONFIG_FAILED);
     }
     return configuration;
 }
@@ -111,19 +91,12 @@ void debug_controller(const controller_config_t *root)
         return;
     }
     log_message("DEBUG: controller\n");
-    compose("config_protocol_version = %d\n", static_cast<int>(root->config_protocol_version));
-    log_buffer();
-    compose("controller_id = %d\n", static_cast<int>(root->controller_id));
-    log_buffer();
-    compose("fmnodeid = %lld\n", static_cast<long long>(root->fmnodeid));
-    log_buffer();
-    compose("hostname = %.*s\n", static_cast<int>(sizeof root->hostname), root->hostname);
-    log_buffer();
-    compose("version_stamp = %lld\n", static_cast<long long>(root->version_stamp));
-    log_buffer();
-    compose("cnodeid = %d\n", static_cast<int>(root->cnodeid));
-    log_buffer();
-    compose("nmembers = %d\n", static_cast<int>(root->nmembers));
-    log_buffer();
+    log_into(msg_string, "config_protocol_version = %d\n", static_cast<int>(root->config_protocol_version));
+    log_into(msg_string, "controller_id = %d\n", static_cast<int>(root->controller_id));
+    log_into(msg_string, "fmnodeid = %lld\n", static_cast<long long>(root->fmnodeid));
+    log_into(msg_string, "hostname = %.*s\n", static_cast<int>(sizeof root->hostname), root->hostname);
+    log_into(msg_string, "version_stamp = %lld\n", static_cast<long long>(root->version_stamp));
+    log_into(msg_string, "cnodeid = %d\n", static_cast<int>(root->cnodeid));
+    log_into(msg_string, "nmembers = %d\n", static_cast<int>(root->nmembers));
     log_message("DEBUG: controller ... done\n");
 }

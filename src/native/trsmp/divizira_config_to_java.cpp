@@ -2,11 +2,9 @@
 // object after all of its arguments. Every class name and signature comes from java_names.h.
 #include "divizira_config_to_java.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
+#include "c_memory.h"
 #include "divizira.h"
 #include "java_names.h"
 #include "jni_utils.h"
@@ -27,15 +25,6 @@ constexpr const char *MSG_NO_SWITCH_BUFFER = "divizira:out of memory\n";
 constexpr const char *MSG_NO_MEMBERS = "divizira: Could not create NetMember array\n";
 constexpr const char *MSG_NO_SLICES = "divizira: Could not create Slice array for NetMember %d\n";
 constexpr const char *MSG_NO_MEMBER = "divizira: Could not create NetMember %d\n";
-
-// Holds the TCIData signature filled with the pair and link class names.
-constexpr size_t TCI_SIGNATURE_SIZE = 512;
-
-void log_text(const char *text)
-{
-    compose("%s", text);
-    log_buffer();
-}
 
 jboolean to_jboolean(boolean_t value)
 {
@@ -78,11 +67,38 @@ jintArray new_byte_array(JNIEnv *env, const uint8_t *bytes, jsize n, jint *scrat
     return new_int_array(env, scratch, n);
 }
 
-// Stores the element in the array and drops the caller's reference to it.
-void store(JNIEnv *env, jobjectArray array, jsize index, LocalRef<jobject> &element)
+// An array of count elements of the class, element i made by make(i). When the array
+// cannot be made, failure follows the toolkit's line; an element that fails has logged
+// its own lines.
+template <typename Make>
+jobjectArray build_array(JNIEnv *env, const char *class_name, const char *ctor_sig, int count, const char *failure,
+                         Make make)
 {
-    env->SetObjectArrayElement(array, index, element.get());
-    element.reset();
+    jobjectArray array = create_jarray(env, class_name, CONSTRUCTOR, ctor_sig, count, nullptr);
+    if (array == nullptr) {
+        log_text(failure);
+        return nullptr;
+    }
+    return fill_array(env, array, count, make);
+}
+
+// A level of count records as the configuration library handed it out. A positive count
+// without its array, or a NULL entry, is refused with one line before anything of the
+// level is read; a negative count is left to create_jarray, which refuses it.
+template <typename T>
+bool level_ok(T *const *records, int count, const char *name)
+{
+    if (count > 0 && records == nullptr) {
+        log_into(msg_string, MSG_MALFORMED, name, FAULT_NO_ARRAY, count);
+        return false;
+    }
+    for (int i = 0; i < count; i++) {
+        if (records[i] == nullptr) {
+            log_into(msg_string, MSG_MALFORMED, name, FAULT_NULL_ENTRY, i);
+            return false;
+        }
+    }
+    return true;
 }
 
 // The indices 0..15 whose tnode_reachable entry is exactly 1, ascending; gives their count.
@@ -102,25 +118,14 @@ jobjectArray create_pairs(JNIEnv *env, const tci_config_t *tci, const uint8_t *t
 {
     int indices[NTNODES];
     int count = reachable_indices(tci, indices);
-    LocalRef<jobjectArray> pairs(
-        env, create_jarray(env, CLASS_VALUE_PAIR_INT_INT, CONSTRUCTOR, CTOR_VALUE_PAIR_INT_INT, count, nullptr));
-    if (!pairs) {
-        log_text(MSG_NO_PAIRS);
-        return nullptr;
-    }
-    for (int k = 0; k < count; k++) {
+    return build_array(env, CLASS_VALUE_PAIR_INT_INT, CTOR_VALUE_PAIR_INT_INT, count, MSG_NO_PAIRS, [&](int k) {
         int index = indices[k];
-        LocalRef<jobject> pair(env, create_jobject(env, CLASS_VALUE_PAIR_INT_INT, CONSTRUCTOR,
-                                                   CTOR_VALUE_PAIR_INT_INT, index, static_cast<jint>(table[index])));
-        if (!pair) {
-            return nullptr;
-        }
-        store(env, pairs.get(), k, pair);
-    }
-    return pairs.release();
+        return create_jobject(env, CLASS_VALUE_PAIR_INT_INT, CONSTRUCTOR, CTOR_VALUE_PAIR_INT_INT, index,
+                              static_cast<jint>(table[index]));
+    });
 }
 
-jobject create_jtci(JNIEnv *env, const tci_config_t *tci, const char *signature)
+jobject create_jtci(JNIEnv *env, const tci_config_t *tci)
 {
     LocalRef<jobjectArray> reachable(env, create_jreachable(env, tci));
     if (!reachable) {
@@ -138,7 +143,7 @@ jobject create_jtci(JNIEnv *env, const tci_config_t *tci, const char *signature)
     if (!links) {
         return nullptr;
     }
-    return create_jobject(env, CLASS_TCI_DATA, CONSTRUCTOR, signature, to_jint(tci->port),
+    return create_jobject(env, CLASS_TCI_DATA, CONSTRUCTOR, CTOR_TCI_DATA, to_jint(tci->port),
                           static_cast<jint>(tci->local_tnode), static_cast<jint>(tci->local_gnid),
                           to_jboolean(tci->route_map_striping), static_cast<jint>(tci->topology_type),
                           reachable.get(), gnid_pairs.get(), reachable_list.get(), links.get());
@@ -185,14 +190,12 @@ jobject create_jmember(JNIEnv *env, const member_config_t *member, int index)
 {
     LocalRef<jintArray> imported(env, create_jslice_array(env, member->imported_ncslices));
     if (!imported) {
-        compose(MSG_NO_SLICES, index);
-        log_buffer();
+        log_into(msg_string, MSG_NO_SLICES, index);
         return nullptr;
     }
     LocalRef<jintArray> exported(env, create_jslice_array(env, member->exported_ncslices));
     if (!exported) {
-        compose(MSG_NO_SLICES, index);
-        log_buffer();
+        log_into(msg_string, MSG_NO_SLICES, index);
         return nullptr;
     }
     LocalRef<jstring> hostname(env, new_hostname(env, member->hostname, sizeof member->hostname));
@@ -204,8 +207,7 @@ jobject create_jmember(JNIEnv *env, const member_config_t *member, int index)
                              static_cast<jlong>(member->local_offset));
     }
     if (obj == nullptr) {
-        compose(MSG_NO_MEMBER, index);
-        log_buffer();
+        log_into(msg_string, MSG_NO_MEMBER, index);
     }
     return obj;
 }
@@ -251,6 +253,10 @@ jobject create_jcontroller(JNIEnv *env, const controller_config_t *root)
 
 jobject create_jrouting(JNIEnv *env, const routing_config_t *routing)
 {
+    if (routing == nullptr) {
+        log_into(msg_string, MSG_MALFORMED, "routing", FAULT_NO_ARRAY, 1);
+        return nullptr;
+    }
     LocalRef<jobjectArray> tcis(env, create_jtcis(env, routing->tcis, routing->ntcis));
     if (!tcis) {
         return nullptr;
@@ -273,25 +279,11 @@ jobject create_jrouting(JNIEnv *env, const routing_config_t *routing)
 
 jobjectArray create_jtcis(JNIEnv *env, tci_config_t *const *tcis, int count)
 {
-    char signature[TCI_SIGNATURE_SIZE];
-    int n = std::snprintf(signature, sizeof signature, CTOR_TCI_DATA_FORMAT, CLASS_VALUE_PAIR_INT_INT,
-                          CLASS_VALUE_PAIR_INT_INT, CLASS_LINK_DATA);
-    LocalRef<jobjectArray> array(env);
-    if (n > 0 && static_cast<size_t>(n) < sizeof signature) {
-        array.reset(create_jarray(env, CLASS_TCI_DATA, CONSTRUCTOR, signature, count, nullptr));
-    }
-    if (!array) {
-        log_text(MSG_NO_TCIS);
+    if (!level_ok(tcis, count, "tcis")) {
         return nullptr;
     }
-    for (int i = 0; i < count; i++) {
-        LocalRef<jobject> tci(env, create_jtci(env, tcis[i], signature));
-        if (!tci) {
-            return nullptr;
-        }
-        store(env, array.get(), i, tci);
-    }
-    return array.release();
+    return build_array(env, CLASS_TCI_DATA, CTOR_TCI_DATA, count, MSG_NO_TCIS,
+                       [&](int i) { return create_jtci(env, tcis[i]); });
 }
 
 int get_reachable_count(const tci_config_t *tci)
@@ -325,41 +317,20 @@ jintArray create_jis_reachable(JNIEnv *env, const tci_config_t *tci)
 // Always three elements: an absent link passes false and its remote fields as they are.
 jobjectArray create_jlinks(JNIEnv *env, const tci_config_t *tci)
 {
-    LocalRef<jobjectArray> links(
-        env, create_jarray(env, CLASS_LINK_DATA, CONSTRUCTOR, CTOR_LINK_DATA, NLINKS, nullptr));
-    if (!links) {
-        log_text(MSG_NO_LINKS);
-        return nullptr;
-    }
-    for (int i = 0; i < NLINKS; i++) {
+    return build_array(env, CLASS_LINK_DATA, CTOR_LINK_DATA, NLINKS, MSG_NO_LINKS, [&](int i) {
         const link_config_t &l = tci->links[i];
-        LocalRef<jobject> link(env, create_jobject(env, CLASS_LINK_DATA, CONSTRUCTOR, CTOR_LINK_DATA,
-                                                   to_jboolean(l.present), static_cast<jint>(l.remote_gnid),
-                                                   to_jint(l.remote_port), to_jint(l.remote_link_num)));
-        if (!link) {
-            return nullptr;
-        }
-        store(env, links.get(), i, link);
-    }
-    return links.release();
+        return create_jobject(env, CLASS_LINK_DATA, CONSTRUCTOR, CTOR_LINK_DATA, to_jboolean(l.present),
+                              static_cast<jint>(l.remote_gnid), to_jint(l.remote_port), to_jint(l.remote_link_num));
+    });
 }
 
 jobjectArray create_jstripe_groups(JNIEnv *env, stripe_group_config_t *const *groups, int count)
 {
-    LocalRef<jobjectArray> array(
-        env, create_jarray(env, CLASS_STRIPE_GROUP, CONSTRUCTOR, CTOR_STRIPE_GROUP, count, nullptr));
-    if (!array) {
-        log_text(MSG_NO_STRIPE_GROUPS);
+    if (!level_ok(groups, count, "stripe_groups")) {
         return nullptr;
     }
-    for (int i = 0; i < count; i++) {
-        LocalRef<jobject> group(env, create_jstripe_group(env, groups[i]));
-        if (!group) {
-            return nullptr;
-        }
-        store(env, array.get(), i, group);
-    }
-    return array.release();
+    return build_array(env, CLASS_STRIPE_GROUP, CTOR_STRIPE_GROUP, count, MSG_NO_STRIPE_GROUPS,
+                       [&](int i) { return create_jstripe_group(env, groups[i]); });
 }
 
 // Always the four entries, whatever ntcis says.
@@ -378,45 +349,27 @@ jintArray create_jstripe_group_tcis(JNIEnv *env, const stripe_group_config_t *gr
 
 jobjectArray create_jpolicies(JNIEnv *env, routing_policy_config_t *const *policies, int count)
 {
-    LocalRef<jobjectArray> array(
-        env, create_jarray(env, CLASS_ROUTING_POLICY, CONSTRUCTOR, CTOR_ROUTING_POLICY, count, nullptr));
-    if (!array) {
-        log_text(MSG_NO_POLICIES);
+    if (!level_ok(policies, count, "policy")) {
         return nullptr;
     }
-    for (int i = 0; i < count; i++) {
-        LocalRef<jobject> policy(env, create_jpolicy(env, policies[i]));
-        if (!policy) {
-            return nullptr;
-        }
-        store(env, array.get(), i, policy);
-    }
-    return array.release();
+    return build_array(env, CLASS_ROUTING_POLICY, CTOR_ROUTING_POLICY, count, MSG_NO_POLICIES,
+                       [&](int i) { return create_jpolicy(env, policies[i]); });
 }
 
 jobjectArray create_jpreferred_route(JNIEnv *env, const routing_policy_config_t *policy, int count)
 {
-    LocalRef<jobjectArray> array(env, create_jarray(env, CLASS_ROUTE, CONSTRUCTOR, CTOR_ROUTE, count, nullptr));
-    if (!array) {
-        log_text(MSG_NO_ROUTES);
+    if (!level_ok(policy->preferred_routes, count, "preferred_routes")) {
         return nullptr;
     }
-    for (int i = 0; i < count; i++) {
-        LocalRef<jobject> route(env, create_jroute(env, policy->preferred_routes[i]));
-        if (!route) {
-            return nullptr;
-        }
-        store(env, array.get(), i, route);
-    }
-    return array.release();
+    return build_array(env, CLASS_ROUTE, CTOR_ROUTE, count, MSG_NO_ROUTES,
+                       [&](int i) { return create_jroute(env, policy->preferred_routes[i]); });
 }
 
 // Always the 38 entries, whatever nswitches says.
 jintArray create_jswitches(JNIEnv *env, const preferred_route_config_t *route)
 {
-    std::unique_ptr<jint, decltype(&std::free)> buffer(static_cast<jint *>(std::calloc(NSWITCHES, sizeof(jint))),
-                                                       &std::free);
-    if (!buffer) {
+    CPtr<jint> buffer;
+    if (!buffer.allocate(NSWITCHES)) {
         log_text(MSG_NO_SWITCH_BUFFER);
         return nullptr;
     }
@@ -425,20 +378,11 @@ jintArray create_jswitches(JNIEnv *env, const preferred_route_config_t *route)
 
 jobjectArray create_jmembers(JNIEnv *env, member_config_t *const *members, int count)
 {
-    LocalRef<jobjectArray> array(
-        env, create_jarray(env, CLASS_NET_MEMBER, CONSTRUCTOR, CTOR_NET_MEMBER, count, nullptr));
-    if (!array) {
-        log_text(MSG_NO_MEMBERS);
+    if (!level_ok(members, count, "members")) {
         return nullptr;
     }
-    for (int i = 0; i < count; i++) {
-        LocalRef<jobject> member(env, create_jmember(env, members[i], i));
-        if (!member) {
-            return nullptr;
-        }
-        store(env, array.get(), i, member);
-    }
-    return array.release();
+    return build_array(env, CLASS_NET_MEMBER, CTOR_NET_MEMBER, count, MSG_NO_MEMBERS,
+                       [&](int i) { return create_jmember(env, members[i], i); });
 }
 
 jintArray create_jslice_array(JNIEnv *env, const uint8_t *slices)

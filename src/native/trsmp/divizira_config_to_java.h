@@ -6,6 +6,10 @@
 // further JNI call is made. Arguments made for a constructor and elements stored in their
 // array are deleted at once, so a build holds a small bounded number of local references
 // whatever the size of the tree.
+//
+// The tree is checked as it is read: a NULL routing record, a level whose count is positive
+// but whose array is NULL, and a NULL entry of a level are refused with one line (and null)
+// before anything of them is read. Texts are read to their NUL or the end of their buffer.
 #ifndef DIVIZIRA_DIVIZIRA_CONFIG_TO_JAVA_H
 #define DIVIZIRA_DIVIZIRA_CONFIG_TO_JAVA_H
 

@@ -6,9 +6,9 @@
 #include <shadow.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "c_memory.h"
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
 #include "unique_fd.h"
@@ -35,41 +35,6 @@ constexpr const char *MSG_IS_TRUE = "DIVizira_RSMConfigLocked is true\n";
 constexpr size_t SPWD_BUFFER_START = 1024;
 constexpr size_t SPWD_BUFFER_CAP = size_t{1} << 20;
 
-// A zero-filled heap buffer that is wiped before it is released, for texts that hold
-// secrets (hashes, the crypt state).
-class WipedBuffer {
-public:
-    WipedBuffer() = default;
-    ~WipedBuffer() { reset(); }
-    WipedBuffer(const WipedBuffer &) = delete;
-    WipedBuffer &operator=(const WipedBuffer &) = delete;
-
-    // Replaces the buffer with a new zero-filled one of size bytes; false when out of memory.
-    bool allocate(size_t size)
-    {
-        reset();
-        data_ = std::calloc(1, size);
-        size_ = data_ != nullptr ? size : 0;
-        return data_ != nullptr;
-    }
-    void *data() const { return data_; }
-    size_t size() const { return size_; }
-
-private:
-    void reset()
-    {
-        if (data_ != nullptr) {
-            explicit_bzero(data_, size_);
-            std::free(data_);
-        }
-        data_ = nullptr;
-        size_ = 0;
-    }
-
-    void *data_ = nullptr;
-    size_t size_ = 0;
-};
-
 // The user name and password of one validateUser call, wiped on every way out.
 struct Credentials {
     char user[USER_BUFFER_SIZE] = {};
@@ -87,14 +52,14 @@ struct Credentials {
 
 // The stored hash of user into the entry, its texts in buffer. False when there is no
 // entry or the lookup failed.
-bool lookup_shadow(const char *user, spwd *entry, WipedBuffer &buffer)
+bool lookup_shadow(const char *user, spwd *entry, WipedPtr<char> &buffer)
 {
     for (size_t size = SPWD_BUFFER_START; size <= SPWD_BUFFER_CAP; size *= 2) {
         if (!buffer.allocate(size)) {
             return false;
         }
         spwd *result = nullptr;
-        int rc = getspnam_r(user, entry, static_cast<char *>(buffer.data()), buffer.size(), &result);
+        int rc = getspnam_r(user, entry, buffer.get(), buffer.size(), &result);
         if (rc != ERANGE) {
             return rc == 0 && result != nullptr;
         }
@@ -102,43 +67,56 @@ bool lookup_shadow(const char *user, spwd *entry, WipedBuffer &buffer)
     return false;
 }
 
+// Hashes the password once: with the stored hash as the setting, or, when there is none
+// that crypt takes (stored null, a locked or unknown form), with the dummy setting, so
+// that a call for an unknown user costs what a call for a known one does.
 bool password_matches(const char *password, const char *stored)
 {
-    WipedBuffer state;
-    if (!state.allocate(sizeof(crypt_data))) {
+    WipedPtr<crypt_data> state;
+    if (!state.allocate(1)) {
         return false;
     }
-    const char *hashed = crypt_rn(password, stored, state.data(), static_cast<int>(state.size()));
-    return hashed != nullptr && std::strcmp(hashed, stored) == 0;
+    constexpr int size = static_cast<int>(sizeof(crypt_data));
+    const char *hashed = stored != nullptr ? crypt_rn(password, stored, state.get(), size) : nullptr;
+    if (hashed == nullptr) {
+        crypt_rn(password, DUMMY_HASH_SETTING, state.get(), size);
+        return false;
+    }
+    return same_hash(hashed, stored);
 }
 
 } // namespace
+
+bool same_hash(const char *computed, const char *stored)
+{
+    size_t n = std::strlen(computed);
+    size_t m = std::strlen(stored);
+    unsigned char differ = n != m ? 1 : 0;
+    for (size_t i = 0; i < n && i < m; i++) {
+        differ |= static_cast<unsigned char>(computed[i] ^ stored[i]);
+    }
+    return differ == 0;
+}
 
 jboolean answer_door_info(JNIEnv *env, const char *path, int rc, int err, int target)
 {
     if (rc < 0) {
         if (err == EBADF) {
-            compose(MSG_NOT_A_DOOR, path);
-            log_buffer();
+            log_into(msg_string, MSG_NOT_A_DOOR, path);
             return JNI_FALSE;
         }
         if (err == EFAULT) {
-            compose("%s", MSG_INVALID_ADDRESS);
-            log_buffer();
-            raise_buffer(env);
+            fail_text(env, MSG_INVALID_ADDRESS);
             return JNI_TRUE;
         }
-        compose(MSG_DOOR_ERRNO, path, err);
-        log_buffer();
+        log_into(msg_string, MSG_DOOR_ERRNO, path, err);
         return JNI_FALSE;
     }
     if (target == -1) {
-        compose("%s", MSG_SERVER_EXITED);
-        log_buffer();
+        log_text(MSG_SERVER_EXITED);
         return JNI_FALSE;
     }
-    compose("%s", MSG_IS_TRUE);
-    log_buffer();
+    log_text(MSG_IS_TRUE);
     return JNI_TRUE;
 }
 
@@ -149,12 +127,10 @@ jboolean probe_door(JNIEnv *env, const char *path)
     {
         UniqueFd door(::open(path, DOOR_OPEN_FLAGS));
         if (!door) {
-            compose(MSG_OPEN_FAILED, path);
-            log_buffer();
+            log_into(msg_string, MSG_OPEN_FAILED, path);
             return JNI_FALSE;
         }
-        compose(MSG_OPENED, path);
-        log_buffer();
+        log_into(msg_string, MSG_OPENED, path);
         rc = door_info(door.get(), &info);
         err = errno;
     } // the descriptor is closed before the answer is given
@@ -176,13 +152,12 @@ JNIEXPORT jboolean JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizi
         return JNI_FALSE;
     }
     spwd entry{};
-    WipedBuffer texts;
-    if (!lookup_shadow(creds.user, &entry, texts)) {
-        return JNI_FALSE;
+    WipedPtr<char> texts;
+    // No entry, a failed lookup and an account without a stored hash are never validated,
+    // whatever the password; the password is hashed all the same.
+    const char *stored = nullptr;
+    if (lookup_shadow(creds.user, &entry, texts) && entry.sp_pwdp != nullptr && entry.sp_pwdp[0] != '\0') {
+        stored = entry.sp_pwdp;
     }
-    // An account without a stored hash is never validated, whatever the password.
-    if (entry.sp_pwdp == nullptr || entry.sp_pwdp[0] == '\0') {
-        return JNI_FALSE;
-    }
-    return password_matches(creds.password, entry.sp_pwdp) ? JNI_TRUE : JNI_FALSE;
+    return password_matches(creds.password, stored) ? JNI_TRUE : JNI_FALSE;
 }

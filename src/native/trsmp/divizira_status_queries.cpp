@@ -1,11 +1,13 @@
 // Fabric status queries: read the statistics library, build the Java status objects,
 // release every array the library handed over. An empty finding and a failure alike
-// answer null; none of these methods raises an exception of its own.
+// answer null; none of these methods raises an exception of its own. A positive count
+// handed over without its array is refused with one line before anything is read.
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "c_memory.h"
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
 #include "divizira_status_to_java.h"
@@ -22,24 +24,6 @@ constexpr const char *MSG_TOO_MANY_LINKS = "divizira: cannot join %d more links 
 // their first '.'.
 constexpr int HOST_NAME_SIZE = 25;
 
-// Owns an array that the statistics library handed over; released with free.
-template <typename T>
-class Received {
-public:
-    Received() = default;
-    ~Received() { std::free(ptr_); }
-    Received(const Received &) = delete;
-    Received &operator=(const Received &) = delete;
-
-    T *get() const { return ptr_; }
-    T **out() { return &ptr_; }
-    T *release() { T *p = ptr_; ptr_ = nullptr; return p; }
-    void reset(T *p = nullptr) { std::free(ptr_); ptr_ = p; }
-
-private:
-    T *ptr_ = nullptr;
-};
-
 // Each format holds one "%d"; compose_int makes the same text as compose at a fraction of
 // its cost, which counts at ten lines a link. buffer is msg_string, whose address the
 // caller takes once: each access of a thread_local from here is a call into the loader.
@@ -47,6 +31,17 @@ void log_field(char *buffer, const char *format, int32_t value)
 {
     compose_int(buffer, MSG_STRING_SIZE, format, value);
     log_message(buffer);
+}
+
+// Whether the array that call handed over with count can be read: a positive count
+// without an array is refused (logged), and nothing is read.
+bool handed_over(const char *call, int count, const void *array)
+{
+    if (count > 0 && array == nullptr) {
+        log_into(msg_string, MSG_MALFORMED, call, FAULT_NO_ARRAY, count);
+        return false;
+    }
+    return true;
 }
 
 // Copies the Java host name into host (HOST_NAME_SIZE bytes) cut at its first '.'; false
@@ -81,80 +76,88 @@ int copy_links(int *acc_count, link_kstat_t **acc, int count, link_kstat_t *rece
     if (count <= 0) {
         return 0;
     }
+    CPtr<link_kstat_t> owned(received);
     if (*acc_count == 0) {
-        *acc = received;
+        *acc = owned.release();
         *acc_count = count;
         return 0;
     }
     if (count > INT_MAX - *acc_count || static_cast<size_t>(*acc_count) + static_cast<size_t>(count) >
                                             SIZE_MAX / sizeof(link_kstat_t)) {
-        compose(MSG_TOO_MANY_LINKS, count, *acc_count);
-        log_buffer();
-        std::free(received);
+        log_into(msg_string, MSG_TOO_MANY_LINKS, count, *acc_count);
         return -1;
     }
     size_t total = static_cast<size_t>(*acc_count) + static_cast<size_t>(count);
     void *grown = std::realloc(*acc, total * sizeof(link_kstat_t));
     if (grown == nullptr) {
-        compose("%s", MSG_OUT_OF_MEMORY);
-        log_buffer();
-        std::free(received);
+        log_text(MSG_OUT_OF_MEMORY);
         return -1;
     }
     *acc = static_cast<link_kstat_t *>(grown);
-    std::memcpy(*acc + *acc_count, received, static_cast<size_t>(count) * sizeof(link_kstat_t));
+    std::memcpy(*acc + *acc_count, owned.get(), static_cast<size_t>(count) * sizeof(link_kstat_t));
     *acc_count += count;
-    std::free(received);
     return 0;
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getTcis(JNIEnv *env, jclass)
 {
-    Received<tci_portid_t> tcis;
+    CPtr<tci_portid_t> tcis;
     int count = fetch_rsm_tci_portids(tcis.out());
     if (count < 1) {
         tcis.release();  // nothing was handed over
         log_message(MSG_NO_TCIS);
         return nullptr;
     }
-    return create_kstat_tcis(env, count, tcis.out());
+    if (!handed_over("fetch_rsm_tci_portids", count, tcis.get())) {
+        return nullptr;
+    }
+    return create_kstat_tcis(env, count, tcis.address());
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__(JNIEnv *env, jclass)
 {
-    Received<link_kstat_t> links;
+    CPtr<link_kstat_t> links;
     int count = get_all_route_links(links.out());
     if (count <= 0) {
         links.release();
         return nullptr;
     }
-    for (int i = 0; i < count; i++) {
-        debug_link(&links.get()[i]);
+    if (!handed_over("get_all_route_links", count, links.get())) {
+        return nullptr;
     }
-    return create_kstat_links(env, count, links.out());
+    for (int i = 0; i < count; i++) {
+        debug_link(&links[i]);
+    }
+    return create_kstat_links(env, count, links.address());
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(JNIEnv *env, jclass,
                                                                                                   jint port,
                                                                                                   jint controller)
 {
-    Received<tci_portid_t> tcis;
+    CPtr<tci_portid_t> tcis;
     int ntcis = fetch_rsm_tci_portids(tcis.out());
     if (ntcis < 1) {
         tcis.release();
         log_message(MSG_NO_TCIS);
         return nullptr;
     }
+    if (!handed_over("fetch_rsm_tci_portids", ntcis, tcis.get())) {
+        return nullptr;
+    }
     int acc_count = 0;
-    Received<link_kstat_t> acc;
+    CPtr<link_kstat_t> acc;
     for (int t = 0; t < ntcis; t++) {
-        const tci_portid_t &tci = tcis.get()[t];
+        const tci_portid_t &tci = tcis[t];
         if (tci.controller_id != controller) {
             continue;
         }
         if (port == -1) {
             link_kstat_t *received = nullptr;
             int count = get_tci_links(tci.tci_key, controller, &received);
+            if (!handed_over("get_tci_links", count, received)) {
+                return nullptr;
+            }
             link_kstat_t *joined = acc.release();
             int status = copy_links(&acc_count, &joined, count, received);
             acc.reset(joined);
@@ -166,7 +169,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
             link_kstat_t *received = nullptr;
             acc_count = get_tci_links(tci.tci_key, controller, &received);
             acc.reset(acc_count > 0 ? received : nullptr);
-            if (acc_count <= 0) {
+            if (acc_count <= 0 || !handed_over("get_tci_links", acc_count, received)) {
                 return nullptr;
             }
         }
@@ -174,7 +177,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
     if (acc_count < 1) {
         return nullptr;
     }
-    return create_kstat_links(env, acc_count, acc.out());
+    return create_kstat_links(env, acc_count, acc.address());
 }
 
 JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRoute(JNIEnv *env, jclass,
@@ -201,11 +204,14 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
     if (!read_host_name(env, hostname, host)) {
         return nullptr;
     }
-    Received<link_kstat_t> links;
+    CPtr<link_kstat_t> links;
     int count = get_route_links(controller, host, links.out());
     if (count <= 0) {
         links.release();
         return nullptr;
     }
-    return create_kstat_links(env, count, links.out());
+    if (!handed_over("get_route_links", count, links.get())) {
+        return nullptr;
+    }
+    return create_kstat_links(env, count, links.address());
 }

@@ -19,30 +19,18 @@ constexpr const char *MSG_NO_ROUTE = "divizira: Could not create Java RouteData_
 constexpr const char *MSG_BAD_NTCIS = "divizira: route record holds %d TCI entries, room for %d\n";
 constexpr const char *MSG_BAD_NLINKS = "divizira: route TCI entry %d holds %d link entries, room for %d\n";
 
-void log_text(const char *text)
-{
-    compose("%s", text);
-    log_buffer();
-}
-
-// Builds element i with make(i) and stores it, for i in 0..count-1; the first element that
-// fails ends the build with its message. The partly filled array is dropped.
+// An array of count elements made by make(i); the first element that fails ends the build
+// with its message. An array that cannot be made gives null silently.
 template <typename Make>
-jobjectArray fill_array(JNIEnv *env, int count, const char *class_name, const char *failure, Make make)
+jobjectArray status_array(JNIEnv *env, int count, const char *class_name, const char *failure, Make make)
 {
-    LocalRef<jobjectArray> array(env, create_object_array(env, count, class_name));
-    if (!array) {
-        return nullptr;
-    }
-    for (int i = 0; i < count; i++) {
-        LocalRef<jobject> element(env, make(i));
-        if (!element) {
+    return fill_array(env, create_object_array(env, count, class_name), count, [&](int i) {
+        jobject element = make(i);
+        if (element == nullptr) {
             log_text(failure);
-            return nullptr;
         }
-        env->SetObjectArrayElement(array.get(), i, element.get());
-    }
-    return array.release();
+        return element;
+    });
 }
 
 } // namespace
@@ -61,7 +49,7 @@ jobject create_kstat_link(JNIEnv *env, const link_kstat_t *link)
 jobjectArray create_kstat_links(JNIEnv *env, int count, link_kstat_t *const *links)
 {
     const link_kstat_t *records = *links;
-    return fill_array(env, count, CLASS_LINK_DATA_KSTAT, MSG_NULL_LINK,
+    return status_array(env, count, CLASS_LINK_DATA_KSTAT, MSG_NULL_LINK,
                       [&](int i) { return create_kstat_link(env, &records[i]); });
 }
 
@@ -79,7 +67,7 @@ jobject create_kstat_tci(JNIEnv *env, const tci_portid_t *tci)
 jobjectArray create_kstat_tcis(JNIEnv *env, int count, tci_portid_t *const *tcis)
 {
     const tci_portid_t *records = *tcis;
-    return fill_array(env, count, CLASS_RSM_TCI_DATA_KSTAT, MSG_NULL_TCI,
+    return status_array(env, count, CLASS_RSM_TCI_DATA_KSTAT, MSG_NULL_TCI,
                       [&](int i) { return create_kstat_tci(env, &records[i]); });
 }
 
@@ -87,11 +75,10 @@ jobjectArray create_route_kstat_TCILinks(JNIEnv *env, const route_kstat_t *route
 {
     int nlinks = route->nlinks[i];
     if (nlinks < 0 || nlinks > ROUTE_MAX_LINKS) {
-        compose(MSG_BAD_NLINKS, i, nlinks, ROUTE_MAX_LINKS);
-        log_buffer();
+        log_into(msg_string, MSG_BAD_NLINKS, i, nlinks, ROUTE_MAX_LINKS);
         return nullptr;
     }
-    return fill_array(env, nlinks, CLASS_ROUTE_DATA_KSTAT_TCI_LINK, MSG_NO_ROUTE_LINK, [&](int j) {
+    return status_array(env, nlinks, CLASS_ROUTE_DATA_KSTAT_TCI_LINK, MSG_NO_ROUTE_LINK, [&](int j) {
         return create_jobject(env, CLASS_ROUTE_DATA_KSTAT_TCI_LINK, CONSTRUCTOR, CTOR_ROUTE_DATA_KSTAT_TCI_LINK,
                               route->link_info_a[i][j], route->link_info_b[i][j], route->link_info_c[i][j]);
     });
@@ -101,11 +88,10 @@ jobjectArray create_route_kstat_TCIs(JNIEnv *env, const route_kstat_t *route)
 {
     int ntcis = route->ntcis;
     if (ntcis < 0 || ntcis > ROUTE_MAX_TCIS) {
-        compose(MSG_BAD_NTCIS, ntcis, ROUTE_MAX_TCIS);
-        log_buffer();
+        log_into(msg_string, MSG_BAD_NTCIS, ntcis, ROUTE_MAX_TCIS);
         return nullptr;
     }
-    return fill_array(env, ntcis, CLASS_ROUTE_DATA_KSTAT_TCI, MSG_NO_ROUTE_TCI, [&](int i) -> jobject {
+    return status_array(env, ntcis, CLASS_ROUTE_DATA_KSTAT_TCI, MSG_NO_ROUTE_TCI, [&](int i) -> jobject {
         // The entry's link array is complete before its TCI object is built.
         LocalRef<jobjectArray> links(env, create_route_kstat_TCILinks(env, route, i));
         if (!links) {

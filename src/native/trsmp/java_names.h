@@ -25,24 +25,36 @@
 #define CLASS_ROUTE_DATA_KSTAT_TCI DIVIZIRA_PKG_COMMON "RouteData_kstat_TCI"
 #define CLASS_ROUTE_DATA_KSTAT DIVIZIRA_PKG_COMMON "RouteData_kstat"
 
-// Field type signatures: "L<class>;" and "[L<class>;".
+// Class of every exception the library raises itself.
+#define CLASS_EXCEPTION "java/lang/Exception"
+#define CLASS_OBJECT "java/lang/Object"
+#define CLASS_STRING "java/lang/String"
+
+// Field type signatures: "L<class>;" and "[L<class>;", and the primitive ones read.
 #define SIG_OBJECT(cls) "L" cls ";"
 #define SIG_ARRAY(cls) "[L" cls ";"
-#define SIG_STRING "Ljava/lang/String;"
+#define SIG_STRING SIG_OBJECT(CLASS_STRING)
+#define SIG_BOOLEAN "Z"
+#define SIG_SHORT "S"
+#define SIG_INT "I"
+#define SIG_LONG "J"
+#define SIG_BOOLEAN_ARRAY "[Z"
+#define SIG_SHORT_ARRAY "[S"
+#define SIG_INT_ARRAY "[I"
 
 constexpr const char *CONSTRUCTOR = "<init>";
 
 // Constructor descriptors.
 constexpr const char *CTOR_VALUE_PAIR_INT_INT = "(II)V";
 constexpr const char *CTOR_LINK_DATA = "(ZIII)V";
-// Filled with the pair class twice and the link class once, each time a TCI array is built.
-constexpr const char *CTOR_TCI_DATA_FORMAT = "(IIIZI[L%s;[L%s;[I[L%s;)V";
-constexpr const char *CTOR_STRIPE_GROUP = "(II[I)V";
-constexpr const char *CTOR_ROUTE = "(III[IIII)V";
+constexpr const char *CTOR_TCI_DATA = "(IIIZI" SIG_ARRAY(CLASS_VALUE_PAIR_INT_INT) SIG_ARRAY(CLASS_VALUE_PAIR_INT_INT)
+    SIG_INT_ARRAY SIG_ARRAY(CLASS_LINK_DATA) ")V";
+constexpr const char *CTOR_STRIPE_GROUP = "(II" SIG_INT_ARRAY ")V";
+constexpr const char *CTOR_ROUTE = "(III" SIG_INT_ARRAY "III)V";
 constexpr const char *CTOR_ROUTING_POLICY = "(IZZZ" SIG_ARRAY(CLASS_ROUTE) ")V";
 constexpr const char *CTOR_ROUTING_DATA =
     "(Z" SIG_ARRAY(CLASS_TCI_DATA) SIG_ARRAY(CLASS_STRIPE_GROUP) SIG_ARRAY(CLASS_ROUTING_POLICY) ")V";
-constexpr const char *CTOR_NET_MEMBER = "(IJ" SIG_STRING "[I[IIJJ)V";
+constexpr const char *CTOR_NET_MEMBER = "(IJ" SIG_STRING SIG_INT_ARRAY SIG_INT_ARRAY "IJJ)V";
 constexpr const char *CTOR_RSM_CONTROLLER =
     "(IIJ" SIG_STRING "JI" SIG_OBJECT(CLASS_ROUTING_DATA) SIG_ARRAY(CLASS_NET_MEMBER) ")V";
 constexpr const char *CTOR_RSM_CONFIGURATION = "(" SIG_OBJECT(CLASS_RSM_CONTROLLER) ")V";

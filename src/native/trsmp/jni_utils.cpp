@@ -2,9 +2,9 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <type_traits>
 
+#include "c_memory.h"
 #include "java_names.h"
 #include "messages.h"
 #include "msg_utils.h"
@@ -14,16 +14,7 @@ namespace {
 
 // This module's message buffer. One per thread: a native call runs on one thread, so
 // "the last message wins" holds within each call whatever other threads do.
-thread_local char msg_string[MSG_STRING_SIZE];
-
-__attribute__((format(printf, 1, 2))) void compose_and_log(const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(msg_string, sizeof msg_string, format, ap);
-    va_end(ap);
-    log_message(msg_string);
-}
+thread_local MessageBuffer msg_string;
 
 } // namespace
 
@@ -67,41 +58,29 @@ constexpr char MSG_NEGATIVE_UINT32_ARRAY[] = "divizira: negative value in get_ui
 constexpr char MSG_ARRAY_TOO_SHORT[] = "divizira: Array [%s] too short, required = %lld, length = %d\n";
 constexpr char MSG_BAD_REGION[] = "divizira: Invalid region of array [%s], start = %d count = %d\n";
 
-constexpr char SIG_INT_ARRAY[] = "[I";
-constexpr char SIG_SHORT_ARRAY[] = "[S";
-constexpr char SIG_BOOLEAN_ARRAY[] = "[Z";
-
-// A zero-filled temporary buffer of count elements, freed on every path. A negative
-// count cannot be met and gives no buffer; a count of 0 still gives a valid one.
+// A zero-filled scratch buffer of count elements into buffer; false, logged, when it
+// cannot be had. A negative count cannot be met; a count of 0 still gets a valid buffer.
 template <typename T>
-class CBuffer {
-public:
-    explicit CBuffer(jsize count)
-        : data_(count < 0 ? nullptr : static_cast<T *>(std::calloc(count > 0 ? count : 1, sizeof(T))))
-    {
+bool scratch_buffer(jsize count, CPtr<T> &buffer)
+{
+    if (count < 0 || !buffer.allocate(count > 0 ? static_cast<size_t>(count) : 1)) {
+        log_into(msg_string, "%s", MSG_OUT_OF_MEMORY);
+        return false;
     }
-    ~CBuffer() { std::free(data_); }
-    CBuffer(const CBuffer &) = delete;
-    CBuffer &operator=(const CBuffer &) = delete;
-
-    T *get() const { return data_; }
-    explicit operator bool() const { return data_ != nullptr; }
-
-private:
-    T *data_;
-};
+    return true;
+}
 
 // The field's ID on obj's class, or null after logging why (null object, no such field).
 jfieldID find_field(JNIEnv *env, jobject obj, const char *name, const char *sig)
 {
     if (obj == nullptr) {
-        compose_and_log(MSG_NULL_OBJECT, name);
+        log_into(msg_string, MSG_NULL_OBJECT, name);
         return nullptr;
     }
     LocalRef<jclass> cls(env, env->GetObjectClass(obj));
     jfieldID fid = env->GetFieldID(cls.get(), name, sig);
     if (fid == nullptr) {
-        compose_and_log(MSG_FIELD_NOT_FOUND, name);
+        log_into(msg_string, MSG_FIELD_NOT_FOUND, name);
     }
     return fid;
 }
@@ -114,21 +93,22 @@ int fetch_array_region(JNIEnv *env, jobject obj, const char *name, const char *s
 {
     if (get_object(env, obj, name, sig, array.out()) != 0) {
         if (missing_line != nullptr) {
-            compose_and_log(missing_line, name);
+            log_into(msg_string, missing_line, name);
         }
         return -1;
     }
     if (!array) {
-        compose_and_log(MSG_NULL_VALUE, name);
+        log_into(msg_string, MSG_NULL_VALUE, name);
         return -1;
     }
     if (start < 0 || count < 0) {
-        compose_and_log(MSG_BAD_REGION, name, static_cast<int>(start), static_cast<int>(count));
+        log_into(msg_string, MSG_BAD_REGION, name, static_cast<int>(start), static_cast<int>(count));
         return -1;
     }
     jsize length = env->GetArrayLength(static_cast<jarray>(array.get()));
     if (start > length - count) {  // length - count cannot overflow: both are 0 or more
-        compose_and_log(MSG_ARRAY_TOO_SHORT, name, static_cast<long long>(start) + count, static_cast<int>(length));
+        log_into(msg_string, MSG_ARRAY_TOO_SHORT, name, static_cast<long long>(start) + count,
+                 static_cast<int>(length));
         return -1;
     }
     return 0;
@@ -173,6 +153,46 @@ int read_field(JNIEnv *env, jobject obj, const char *name, const char *sig, T *d
     return 0;
 }
 
+// The unsigned readers: the field read as J by `read`, refused with `negative` when below
+// 0, else stored in U (a uint16_t keeps the low 16 bits). The 64-bit reader logs every
+// value it reads, three times a member: that line is composed without printf.
+template <typename U, typename J>
+int read_unsigned(JNIEnv *env, jobject obj, const char *name, U *dest, const char *negative,
+                  int (*read)(JNIEnv *, jobject, const char *, J *))
+{
+    J value = 0;
+    if (read(env, obj, name, &value) != 0) {
+        return -1;
+    }
+    if constexpr (std::is_same_v<U, uint64_t>) {
+        compose_int(msg_string, sizeof msg_string, TRACE_UINT64, static_cast<long long>(value));
+        log_message(msg_string);
+    }
+    if (value < 0) {
+        log_into(msg_string, negative, name);
+        return -1;
+    }
+    *dest = static_cast<U>(value);
+    return 0;
+}
+
+// The range readers: an int field within minimum..maximum, else refused with `range`.
+int read_ranged(JNIEnv *env, jobject obj, const char *name, jint *dest, jint minimum, jint maximum,
+                const char *range)
+{
+    jint value = 0;
+    if (get_int(env, obj, name, &value) != 0) {
+        log_into(msg_string, MSG_NO_INT_VALUE, name);
+        return -1;
+    }
+    if (value < minimum || value > maximum) {
+        log_into(msg_string, range, name);
+        return -1;
+    }
+    *dest = value;
+    return 0;
+}
+
 } // namespace
 
 int get_object(JNIEnv *env, jobject obj, const char *name, const char *sig, jobject *dest)
@@ -182,84 +202,49 @@ int get_object(JNIEnv *env, jobject obj, const char *name, const char *sig, jobj
 
 int get_short(JNIEnv *env, jobject obj, const char *name, jshort *dest)
 {
-    return read_field(env, obj, name, "S", dest, [&](jfieldID f) { return env->GetShortField(obj, f); });
+    return read_field(env, obj, name, SIG_SHORT, dest, [&](jfieldID f) { return env->GetShortField(obj, f); });
 }
 
 int get_int(JNIEnv *env, jobject obj, const char *name, jint *dest)
 {
-    return read_field(env, obj, name, "I", dest, [&](jfieldID f) { return env->GetIntField(obj, f); });
+    return read_field(env, obj, name, SIG_INT, dest, [&](jfieldID f) { return env->GetIntField(obj, f); });
 }
 
 int get_long(JNIEnv *env, jobject obj, const char *name, jlong *dest)
 {
-    return read_field(env, obj, name, "J", dest, [&](jfieldID f) { return env->GetLongField(obj, f); });
+    return read_field(env, obj, name, SIG_LONG, dest, [&](jfieldID f) { return env->GetLongField(obj, f); });
 }
 
 int64_t get_int64_t(JNIEnv *env, jobject obj, const char *name, int64_t *dest)
 {
-    return read_field(env, obj, name, "J", dest, [&](jfieldID f) { return env->GetLongField(obj, f); });
+    return read_field(env, obj, name, SIG_LONG, dest, [&](jfieldID f) { return env->GetLongField(obj, f); });
 }
 
 int get_boolean(JNIEnv *env, jobject obj, const char *name, boolean_t *dest)
 {
-    return read_field(env, obj, name, "Z", dest,
+    return read_field(env, obj, name, SIG_BOOLEAN, dest,
                       [&](jfieldID f) { return env->GetBooleanField(obj, f) != JNI_FALSE ? 1 : 0; });
 }
 
 int get_uint16_t(JNIEnv *env, jobject obj, const char *name, uint16_t *dest)
 {
-    jint value = 0;
-    if (get_int(env, obj, name, &value) != 0) {
-        return -1;
-    }
-    if (value < 0) {
-        compose_and_log(MSG_NEGATIVE_UINT16, name);
-        return -1;
-    }
-    *dest = static_cast<uint16_t>(value & 0xffff);
-    return 0;
+    return read_unsigned(env, obj, name, dest, MSG_NEGATIVE_UINT16, get_int);
 }
 
 int get_uint32_t(JNIEnv *env, jobject obj, const char *name, uint32_t *dest)
 {
-    jint value = 0;
-    if (get_int(env, obj, name, &value) != 0) {
-        return -1;
-    }
-    if (value < 0) {
-        compose_and_log(MSG_NEGATIVE_UINT32, name);
-        return -1;
-    }
-    *dest = static_cast<uint32_t>(value);
-    return 0;
+    return read_unsigned(env, obj, name, dest, MSG_NEGATIVE_UINT32, get_int);
 }
 
 int get_uint64_t(JNIEnv *env, jobject obj, const char *name, uint64_t *dest)
 {
-    jlong value = 0;
-    if (get_long(env, obj, name, &value) != 0) {
-        return -1;
-    }
-    // Logged for every value read, three times a member: composed without printf.
-    compose_int(msg_string, sizeof msg_string, TRACE_UINT64, static_cast<long long>(value));
-    log_message(msg_string);
-    if (value < 0) {
-        compose_and_log(MSG_NEGATIVE_UINT64, name);
-        return -1;
-    }
-    *dest = static_cast<uint64_t>(value);
-    return 0;
+    return read_unsigned(env, obj, name, dest, MSG_NEGATIVE_UINT64, get_long);
 }
 
 int get_uchar(JNIEnv *env, jobject obj, const char *name, unsigned char *dest)
 {
     jint value = 0;
-    if (get_int(env, obj, name, &value) != 0) {
-        compose_and_log(MSG_NO_INT_VALUE, name);
-        return -1;
-    }
-    if (value < 0 || value > 255) {
-        compose_and_log(MSG_UCHAR_RANGE, name);
+    if (read_ranged(env, obj, name, &value, 0, 255, MSG_UCHAR_RANGE) != 0) {
         return -1;
     }
     *dest = static_cast<unsigned char>(value);
@@ -268,17 +253,7 @@ int get_uchar(JNIEnv *env, jobject obj, const char *name, unsigned char *dest)
 
 int get_enum(JNIEnv *env, jobject obj, const char *name, int *dest, int minimum, int maximum)
 {
-    jint value = 0;
-    if (get_int(env, obj, name, &value) != 0) {
-        compose_and_log(MSG_NO_INT_VALUE, name);
-        return -1;
-    }
-    if (value < minimum || value > maximum) {
-        compose_and_log(MSG_ENUM_RANGE, name);
-        return -1;
-    }
-    *dest = value;
-    return 0;
+    return read_ranged(env, obj, name, dest, minimum, maximum, MSG_ENUM_RANGE);
 }
 
 int get_object_array(JNIEnv *env, jobject obj, const char *name, const char *sig, jobjectArray *dest)
@@ -295,7 +270,7 @@ int get_array_length(JNIEnv *env, jobject obj, const char *name, const char *sig
 {
     LocalRef<jobject> array(env);
     if (get_object(env, obj, name, sig, array.out()) != 0) {
-        compose_and_log(MSG_NO_ARRAY_OBJECT, name);
+        log_into(msg_string, MSG_NO_ARRAY_OBJECT, name);
         return -1;
     }
     if (!array) {
@@ -304,15 +279,28 @@ int get_array_length(JNIEnv *env, jobject obj, const char *name, const char *sig
     return env->GetArrayLength(static_cast<jarray>(array.get()));
 }
 
-int get_string_length(JNIEnv *env, jobject obj, const char *name)
+namespace {
+
+// The String held by the field into text; -1, logged, when it cannot be read or is null.
+int fetch_string(JNIEnv *env, jobject obj, const char *name, LocalRef<jobject> &text)
 {
-    LocalRef<jobject> text(env);
     if (get_object(env, obj, name, SIG_STRING, text.out()) != 0) {
-        compose_and_log(MSG_NO_STRING_OBJECT, name);
+        log_into(msg_string, MSG_NO_STRING_OBJECT, name);
         return -1;
     }
     if (!text) {
-        compose_and_log(MSG_NULL_VALUE, name);
+        log_into(msg_string, MSG_NULL_VALUE, name);
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int get_string_length(JNIEnv *env, jobject obj, const char *name)
+{
+    LocalRef<jobject> text(env);
+    if (fetch_string(env, obj, name, text) != 0) {
         return -1;
     }
     return env->GetStringLength(static_cast<jstring>(text.get()));
@@ -324,12 +312,7 @@ namespace {
 int copy_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length, bool terminate)
 {
     LocalRef<jobject> field(env);
-    if (get_object(env, obj, name, SIG_STRING, field.out()) != 0) {
-        compose_and_log(MSG_NO_STRING_OBJECT, name);
-        return -1;
-    }
-    if (!field) {
-        compose_and_log(MSG_NULL_VALUE, name);
+    if (fetch_string(env, obj, name, field) != 0) {
         return -1;
     }
     auto text = static_cast<jstring>(field.get());
@@ -337,7 +320,7 @@ int copy_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize st
     // A negative start or length is refused like a stretch past the end (and written so
     // that it cannot overflow), so GetStringUTFRegion never sees a bad region.
     if (start < 0 || length < 0 || start > n - length) {
-        compose_and_log(MSG_STRING_TOO_SHORT, name);
+        log_into(msg_string, MSG_STRING_TOO_SHORT, name);
         return -1;
     }
     if (!terminate) {
@@ -383,62 +366,45 @@ int get_jshort_array(JNIEnv *env, jobject obj, const char *name, jshort *dest, j
     return 0;
 }
 
-int get_int_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize start, jsize count)
+namespace {
+
+// The converting int-array readers: count ints from start through a scratch buffer, each
+// stored in dest as T in index order while it lies within minimum..maximum; the first
+// that does not is refused with `range` and ends the read.
+template <typename T>
+int read_int_array(JNIEnv *env, jobject obj, const char *name, T *dest, jsize start, jsize count, jint minimum,
+                   jint maximum, const char *range)
 {
-    CBuffer<jint> buffer(count);
-    if (!buffer) {
-        compose_and_log("%s", MSG_OUT_OF_MEMORY);
-        return -1;
-    }
-    if (get_jint_array(env, obj, name, buffer.get(), start, count) != 0) {
+    CPtr<jint> buffer;
+    if (!scratch_buffer(count, buffer) || get_jint_array(env, obj, name, buffer.get(), start, count) != 0) {
         return -1;
     }
     for (jsize i = 0; i < count; i++) {
-        dest[i] = buffer.get()[i];
+        jint value = buffer[i];
+        if (value < minimum || value > maximum) {
+            log_into(msg_string, range, name);
+            return -1;
+        }
+        dest[i] = static_cast<T>(value);
     }
     return 0;
+}
+
+} // namespace
+
+int get_int_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize start, jsize count)
+{
+    return read_int_array(env, obj, name, dest, start, count, INT32_MIN, INT32_MAX, nullptr);
 }
 
 int get_uint32_t_array(JNIEnv *env, jobject obj, const char *name, uint32_t *dest, jsize start, jsize count)
 {
-    CBuffer<jint> buffer(count);
-    if (!buffer) {
-        compose_and_log("%s", MSG_OUT_OF_MEMORY);
-        return -1;
-    }
-    if (get_jint_array(env, obj, name, buffer.get(), start, count) != 0) {
-        return -1;
-    }
-    for (jsize i = 0; i < count; i++) {
-        jint value = buffer.get()[i];
-        if (value < 0) {
-            compose_and_log(MSG_NEGATIVE_UINT32_ARRAY, name);
-            return -1;
-        }
-        dest[i] = static_cast<uint32_t>(value);
-    }
-    return 0;
+    return read_int_array(env, obj, name, dest, start, count, 0, INT32_MAX, MSG_NEGATIVE_UINT32_ARRAY);
 }
 
 int get_uchar_array(JNIEnv *env, jobject obj, const char *name, jsize count, unsigned char *dest)
 {
-    CBuffer<jint> buffer(count);
-    if (!buffer) {
-        compose_and_log("%s", MSG_OUT_OF_MEMORY);
-        return -1;
-    }
-    if (get_jint_array(env, obj, name, buffer.get(), 0, count) != 0) {
-        return -1;
-    }
-    for (jsize i = 0; i < count; i++) {
-        jint value = buffer.get()[i];
-        if (value < 0 || value > 255) {
-            compose_and_log(MSG_UCHAR_RANGE, name);
-            return -1;
-        }
-        dest[i] = static_cast<unsigned char>(value);
-    }
-    return 0;
+    return read_int_array(env, obj, name, dest, 0, count, 0, 255, MSG_UCHAR_RANGE);
 }
 
 int get_enum_array(JNIEnv *env, jobject obj, const char *name, jsize count, int minimum, int maximum, int *dest)
@@ -448,7 +414,7 @@ int get_enum_array(JNIEnv *env, jobject obj, const char *name, jsize count, int 
     }
     for (jsize i = 0; i < count; i++) {
         if (dest[i] < minimum || dest[i] > maximum) {
-            compose_and_log(MSG_ENUM_RANGE, name);
+            log_into(msg_string, MSG_ENUM_RANGE, name);
             return -1;
         }
     }
@@ -457,9 +423,8 @@ int get_enum_array(JNIEnv *env, jobject obj, const char *name, jsize count, int 
 
 int get_boolean_t_array(JNIEnv *env, jobject obj, const char *name, jsize count, boolean_t *dest)
 {
-    CBuffer<jboolean> buffer(count);
-    if (!buffer) {
-        compose_and_log("%s", MSG_OUT_OF_MEMORY);
+    CPtr<jboolean> buffer;
+    if (!scratch_buffer(count, buffer)) {
         return -1;
     }
     LocalRef<jobject> array(env);
@@ -468,7 +433,7 @@ int get_boolean_t_array(JNIEnv *env, jobject obj, const char *name, jsize count,
     }
     env->GetBooleanArrayRegion(static_cast<jbooleanArray>(array.get()), 0, count, buffer.get());
     for (jsize i = 0; i < count; i++) {
-        dest[i] = buffer.get()[i] != JNI_FALSE ? 1 : 0;
+        dest[i] = buffer[i] != JNI_FALSE ? 1 : 0;
     }
     return 0;
 }
@@ -479,13 +444,13 @@ jobject create_jobject(JNIEnv *env, const char *class_name, const char *ctor_nam
 {
     LocalRef<jclass> cls(env, env->FindClass(class_name));
     if (!cls) {
-        compose_and_log("divizira: Could not find class %s to create object\n", class_name);
+        log_into(msg_string, "divizira: Could not find class %s to create object\n", class_name);
         return nullptr;
     }
     jmethodID ctor = env->GetMethodID(cls.get(), ctor_name, ctor_sig);
     if (ctor == nullptr) {
-        compose_and_log("divizira: Could not find method %s with signature %s to create object\n", ctor_name,
-                        ctor_sig);
+        log_into(msg_string, "divizira: Could not find method %s with signature %s to create object\n",
+                 ctor_name, ctor_sig);
         return nullptr;
     }
     va_list ap;
@@ -493,7 +458,7 @@ jobject create_jobject(JNIEnv *env, const char *class_name, const char *ctor_nam
     jobject obj = env->NewObjectV(cls.get(), ctor, ap);
     va_end(ap);
     if (obj == nullptr) {
-        compose_and_log("divizira: Could not find create object %s\n", class_name);
+        log_into(msg_string, "divizira: Could not find create object %s\n", class_name);
     }
     return obj;
 }
@@ -503,13 +468,13 @@ jobjectArray create_jarray(JNIEnv *env, const char *class_name, const char *ctor
 {
     LocalRef<jclass> cls(env, env->FindClass(class_name));
     if (!cls) {
-        compose_and_log("divizira: Could not find class %s to create array\n", class_name);
+        log_into(msg_string, "divizira: Could not find class %s to create array\n", class_name);
         return nullptr;
     }
     // Only tells that the element class has this constructor; the ID itself is not used.
     if (env->GetMethodID(cls.get(), ctor_name, ctor_sig) == nullptr) {
-        compose_and_log("divizira: Could not find method %s with signature %s to create array\n", ctor_name,
-                        ctor_sig);
+        log_into(msg_string, "divizira: Could not find method %s with signature %s to create array\n",
+                 ctor_name, ctor_sig);
         return nullptr;
     }
     jobjectArray array = nullptr;
@@ -517,8 +482,8 @@ jobjectArray create_jarray(JNIEnv *env, const char *class_name, const char *ctor
         array = env->NewObjectArray(length, cls.get(), initial);
     }
     if (array == nullptr) {
-        compose_and_log("divizira: Could not find create array of %d %s elements\n", static_cast<int>(length),
-                        class_name);
+        log_into(msg_string, "divizira: Could not find create array of %d %s elements\n",
+                 static_cast<int>(length), class_name);
     }
     return array;
 }
@@ -543,7 +508,7 @@ int set_int_field(JNIEnv *env, jobject obj, const char *name, jint value)
     if (!cls) {
         return -1;
     }
-    jfieldID fid = env->GetFieldID(cls.get(), name, "I");
+    jfieldID fid = env->GetFieldID(cls.get(), name, SIG_INT);
     if (fid == nullptr) {
         return -1;
     }
@@ -560,7 +525,7 @@ int set_object_field(JNIEnv *env, jobject obj, const char *name, jobject value)
     if (!cls) {
         return -1;
     }
-    jfieldID fid = env->GetFieldID(cls.get(), name, "Ljava/lang/Object;");
+    jfieldID fid = env->GetFieldID(cls.get(), name, SIG_OBJECT(CLASS_OBJECT));
     if (fid == nullptr) {
         return -1;
     }
@@ -576,7 +541,7 @@ int call_int_instance_method(JNIEnv *env, jobject obj, const char *name, const c
     LocalRef<jclass> cls(env, env->GetObjectClass(obj));
     jmethodID mid = env->GetMethodID(cls.get(), name, sig);
     if (mid == nullptr) {
-        compose_and_log("divizira: Could not find method [%s]\n", name);
+        log_into(msg_string, "divizira: Could not find method [%s]\n", name);
         return -1;
     }
     *dest = env->CallIntMethod(obj, mid);
@@ -588,12 +553,12 @@ jint call_int_method(JNIEnv *env, jobject obj, const char *name, const char *sig
 {
     LocalRef<jclass> cls(env, obj != nullptr ? env->GetObjectClass(obj) : nullptr);
     if (!cls) {
-        compose_and_log("divizira: Could not find object\n");
+        log_into(msg_string, "divizira: Could not find object\n");
         return 0;
     }
     jmethodID mid = env->GetMethodID(cls.get(), name, sig);
     if (mid == nullptr) {
-        compose_and_log("divizira: Could not find method %s with signature %s\n", name, sig);
+        log_into(msg_string, "divizira: Could not find method %s with signature %s\n", name, sig);
         return 0;
     }
     va_list ap;

@@ -92,6 +92,27 @@ jobjectArray create_jarray(JNIEnv *env, const char *class_name, const char *ctor
 // Logs nothing on failure.
 jobjectArray create_object_array(JNIEnv *env, jsize length, const char *class_name);
 
+// Stores make(i) at index i of array for i in 0..count-1 in order, each element's
+// reference deleted once stored. Takes array over (a new local reference, or null, which
+// gives null at once) and returns it complete; the first null element ends the fill and
+// the partly filled array is deleted. Logs nothing: make logs its own failures.
+template <typename Make>
+jobjectArray fill_array(JNIEnv *env, jobjectArray array, jsize count, Make make)
+{
+    LocalRef<jobjectArray> owned(env, array);
+    if (!owned) {
+        return nullptr;
+    }
+    for (jsize i = 0; i < count; i++) {
+        LocalRef<jobject> element(env, make(i));
+        if (!element) {
+            return nullptr;
+        }
+        env->SetObjectArrayElement(owned.get(), i, element.get());
+    }
+    return owned.release();
+}
+
 // Setters and int-method callers: part of the toolkit, unused by the library itself.
 int set_int_field(JNIEnv *env, jobject obj, const char *name, jint value);
 int set_object_field(JNIEnv *env, jobject obj, const char *name, jobject value);

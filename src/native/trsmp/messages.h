@@ -5,8 +5,11 @@
 constexpr const char *MSG_OUT_OF_MEMORY = "divizira: out of memory\n";
 constexpr const char *MSG_FREE_CONFIG_FAILED = "divizira: trsm_free_config failed\n";
 
-// Class of every exception the library raises itself.
-constexpr const char *EXCEPTION_CLASS = "java/lang/Exception";
+// A tree or array from a platform library that cannot be read as it stands: what holds
+// it, the fault, and the count or index concerned. Nothing of it is read further.
+constexpr const char *MSG_MALFORMED = "divizira: malformed platform data, %s: %s %d\n";
+constexpr const char *FAULT_NO_ARRAY = "NULL array for count";
+constexpr const char *FAULT_NULL_ENTRY = "NULL entry at index";
 
 // Size of each module's message buffer (divizira and jni_utils).
 constexpr int MSG_STRING_SIZE = 256;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -62,12 +64,12 @@ char *put_decimal_before(char *end, long long value)
 
 } // namespace
 
-bool format_time_text(const struct tm *t, char *out)
+size_t format_time_text(const struct tm *t, char *out)
 {
     if (t->tm_wday < 0 || t->tm_wday > 6 || t->tm_mon < 0 || t->tm_mon > 11 || t->tm_mday < 1 || t->tm_mday > 31 ||
         t->tm_hour < 0 || t->tm_hour > 23 || t->tm_min < 0 || t->tm_min > 59 || t->tm_sec < 0 || t->tm_sec > 60 ||
-        t->tm_year < 1000 - 1900 || t->tm_year > 9999 - 1900) {
-        return false;
+        t->tm_year > INT_MAX - 1900) {
+        return 0;
     }
     char *p = out;
     std::memcpy(p, WEEKDAYS + 3 * t->tm_wday, 3);
@@ -82,10 +84,25 @@ bool format_time_text(const struct tm *t, char *out)
     *p++ = ':';
     p = put_two_digits(p, t->tm_sec, '0');
     *p++ = ' ';
-    int year = t->tm_year + 1900;
-    p = put_two_digits(p, year / 100, '0');
-    put_two_digits(p, year % 100, '0');
-    return true;
+    char digits[12];  // 10 digits, a sign
+    char *end = digits + sizeof digits;
+    char *year = put_decimal_before(end, t->tm_year + 1900);
+    std::memcpy(p, year, static_cast<size_t>(end - year));
+    return static_cast<size_t>(p + (end - year) - out);
+}
+
+void compose_into(MessageBuffer &buffer, const char *format, va_list ap)
+{
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+}
+
+void log_into(MessageBuffer &buffer, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    compose_into(buffer, format, ap);
+    va_end(ap);
+    log_message(buffer);
 }
 
 size_t compose_int(char *out, size_t size, const char *format, long long value)
@@ -125,21 +142,22 @@ void log_message(const char *text)
     char *p = line;
     time_t now = time(nullptr);
     struct tm local;
-    if (localtime_r(&now, &local) != nullptr && format_time_text(&local, p)) {
-        p += TIME_TEXT_SIZE;
+    if (localtime_r(&now, &local) != nullptr) {
+        p += format_time_text(&local, p);
     }
     std::memcpy(p, SEPARATOR, sizeof SEPARATOR - 1);
     p += sizeof SEPARATOR - 1;
     p = put_text(p, text, static_cast<size_t>(line + LINE_SIZE - 1 - p));
 
     // One write per line so that lines of concurrent callers never interleave;
-    // only a short write (a signal, a full pipe) makes us continue with the rest.
+    // only a short write (a signal, a full pipe) makes us continue with the rest. A write
+    // that takes nothing would take nothing again: like an error, it ends the line.
     const char *q = line;
     size_t len = static_cast<size_t>(p - line);
     while (len > 0) {
         ssize_t w = write(STDERR_FILENO, q, len);
-        if (w < 0) {
-            if (errno == EINTR) {
+        if (w <= 0) {
+            if (w < 0 && errno == EINTR) {
                 continue;
             }
             return;

@@ -39,6 +39,10 @@ int hand_out(const Answer<T> &answer, T **out, const std::string &what)
     if (count < 1) {
         return count;
     }
+    if (answer.no_array) {
+        *out = nullptr;
+        return count;
+    }
     size_t n = answer.records.empty() ? 1 : answer.records.size();
     void *array = std::calloc(n, sizeof(T));
     if (!answer.records.empty()) {

@@ -24,10 +24,12 @@
 // The answer of one call: the records handed out, and the count reported (by default the
 // number of records). On a count of 1 or more an array of the records is handed out (at
 // least one record long); otherwise nothing is, and the caller's pointer is left as it was.
+// no_array plays a faulty library: the count alone, with the caller's pointer set to null.
 template <typename T>
 struct Answer {
     std::vector<T> records;
     std::optional<int> count;
+    bool no_array = false;
     int reported() const { return count ? *count : static_cast<int>(records.size()); }
 };
 

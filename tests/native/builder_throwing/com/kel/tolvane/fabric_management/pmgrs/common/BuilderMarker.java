@@ -15,7 +15,7 @@ public final class BuilderMarker {
 
     public static void refuse(boolean marked, String what) {
         if (marked) {
-            throw new IllegalStateException(what + " refused");
+            throw new IllegalStateException("marked " + what);
         }
     }
 }

@@ -1,6 +1,7 @@
+// Test-only replacement: its constructor counts its calls and throws for the marker value
+// (StatusMarker).
 package com.kel.tolvane.fabric_management.pmgrs.common;
 
-/** Test replacement: throws when status is -77. */
 public class LinkData_kstat {
     public static int constructed;
     public int controller_id;
@@ -15,9 +16,7 @@ public class LinkData_kstat {
     public LinkData_kstat(int controller_id, int local_tci_port, int local_link, int remote_cnodeid,
             int remote_tnodeid, int remote_tci_port, int remote_link, int status) {
         constructed++;
-        if (status == -77) {
-            throw new IllegalStateException("marked LinkData_kstat");
-        }
+        StatusMarker.refuse(status == StatusMarker.MARK, "LinkData_kstat");
         this.controller_id = controller_id;
         this.local_tci_port = local_tci_port;
         this.local_link = local_link;

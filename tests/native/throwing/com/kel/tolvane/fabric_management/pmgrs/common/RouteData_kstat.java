@@ -1,6 +1,7 @@
+// Test-only replacement: its constructor counts its calls and throws for the marker value
+// (StatusMarker).
 package com.kel.tolvane.fabric_management.pmgrs.common;
 
-/** Test replacement: throws when route_info_a is -77. */
 public class RouteData_kstat {
     public static int constructed;
     public int route_state;
@@ -13,9 +14,7 @@ public class RouteData_kstat {
     public RouteData_kstat(int route_state, int route_info_a, int ntcis, int route_info_b, int route_info_c,
             RouteData_kstat_TCI[] tcis) {
         constructed++;
-        if (route_info_a == -77) {
-            throw new IllegalStateException("marked RouteData_kstat");
-        }
+        StatusMarker.refuse(route_info_a == StatusMarker.MARK, "RouteData_kstat");
         this.route_state = route_state;
         this.route_info_a = route_info_a;
         this.ntcis = ntcis;

@@ -1,6 +1,7 @@
+// Test-only replacement: its constructor counts its calls and throws for the marker value
+// (StatusMarker).
 package com.kel.tolvane.fabric_management.pmgrs.common;
 
-/** Test replacement: throws when tci_info_a is -77. */
 public class RouteData_kstat_TCI {
     public static int constructed;
     public int tci_info_a;
@@ -10,9 +11,7 @@ public class RouteData_kstat_TCI {
 
     public RouteData_kstat_TCI(int tci_info_a, int tci_info_b, int nlinks, RouteData_kstat_TCILink[] links) {
         constructed++;
-        if (tci_info_a == -77) {
-            throw new IllegalStateException("marked RouteData_kstat_TCI");
-        }
+        StatusMarker.refuse(tci_info_a == StatusMarker.MARK, "RouteData_kstat_TCI");
         this.tci_info_a = tci_info_a;
         this.tci_info_b = tci_info_b;
         this.nlinks = nlinks;

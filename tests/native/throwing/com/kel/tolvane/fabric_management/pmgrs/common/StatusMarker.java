@@ -1,0 +1,17 @@
+// Test-only: the marker value for which the replacement status classes refuse to be
+// constructed, so that a test can make the element of its choice fail.
+package com.kel.tolvane.fabric_management.pmgrs.common;
+
+public final class StatusMarker {
+    /** Marker of the one argument each status class checks. */
+    public static final int MARK = -77;
+
+    private StatusMarker() {
+    }
+
+    public static void refuse(boolean marked, String what) {
+        if (marked) {
+            throw new IllegalStateException("marked " + what);
+        }
+    }
+}
