@@ -24,3 +24,6 @@ endif()
 # the library jar through the same relative Class-Path in both.
 set(DIVIZIRA_BUILD_JAVADIR ${CMAKE_BINARY_DIR}/share/java)
 set(DIVIZIRA_BUILD_DATADIR ${CMAKE_BINARY_DIR}/share/divizira)
+
+# Dated entries, no build folder in any file.
+include(${CMAKE_CURRENT_LIST_DIR}/Reproducible.cmake)

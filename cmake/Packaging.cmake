@@ -7,6 +7,9 @@ set(DIVIZIRA_DEB_PACKAGES
   platform divizira-standins
   dev      divizira-platform-dev
   demo     divizira-demo)
+if(DIVIZIRA_CONFORMANCE)
+  list(APPEND DIVIZIRA_DEB_PACKAGES conformance divizira-conformance)
+endif()
 
 set(DIVIZIRA_DEB_MAINTAINER "libdivizira developers <divizira@kel.example>" CACHE STRING
   "Maintainer field of the Debian packages")
@@ -44,8 +47,19 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${DIVIZIRA_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION java)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Packages hold stripped binaries; the debug information stays in the build tree.
-set(CPACK_STRIP_FILES ON)
+# Packages hold stripped binaries; their debug information goes into a -dbgsym package
+# of each architecture-specific package, as /usr/lib/debug/.build-id/xx/yyyy.debug
+# (cpack strips what it splits, so the files reach it unstripped).
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_JNI_DEBUGINFO_PACKAGE ON)
+set(CPACK_DEBIAN_PLATFORM_DEBUGINFO_PACKAGE ON)
+set(CPACK_DEBIAN_CONFORMANCE_DEBUGINFO_PACKAGE ON)
+# Read by cpack itself: the packages' times from SOURCE_DATE_EPOCH, and no packages at all
+# without dpkg-shlibdeps, which their library dependencies come from.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/cpack_project.cmake.in
+  ${CMAKE_BINARY_DIR}/packaging/cpack_project.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/cpack_project.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/fix_dbgsym.cmake)
 
 # A site's own platform package takes the stand-ins' place by providing divizira-platform.
 set(CPACK_DEBIAN_JNI_PACKAGE_DEPENDS "divizira-standins | divizira-platform")
@@ -72,8 +86,21 @@ set(CPACK_DEBIAN_PLATFORM_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PLATFORM_PACKAGE_PROVIDES divizira-platform)
 set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONFLICTS divizira-platform)
 set(CPACK_DEBIAN_PLATFORM_PACKAGE_REPLACES divizira-platform)
-# The linker cache learns of the two libraries through dpkg's trigger.
-set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+# The linker cache learns of the two libraries through dpkg's trigger. The symbols file
+# lets a downstream dpkg-shlibdeps tie a binary to them: their names are unversioned, which
+# a shlibs file cannot express. It lists what the built libraries export.
+set(standins_symbols ${CMAKE_BINARY_DIR}/packaging/divizira-standins/symbols)
+add_custom_command(OUTPUT ${standins_symbols}
+  COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUTPUT=${standins_symbols}
+    "-DDEPENDENCY=${CPACK_DEBIAN_PLATFORM_PACKAGE_NAME} #MINVER# | ${CPACK_DEBIAN_PLATFORM_PACKAGE_PROVIDES}"
+    -DVERSION=${PROJECT_VERSION}
+    -DLIBRARIES=$<TARGET_FILE:trsmconf>,$<TARGET_FILE:zezoded>
+    -P ${PROJECT_SOURCE_DIR}/packaging/symbols.cmake
+  DEPENDS trsmconf zezoded ${PROJECT_SOURCE_DIR}/packaging/symbols.cmake
+  COMMENT "Symbols file of divizira-standins" VERBATIM)
+add_custom_target(divizira_standins_symbols ALL DEPENDS ${standins_symbols})
+set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers
+  ${standins_symbols})
 set(CPACK_DEBIAN_PLATFORM_DESCRIPTION "stand-ins of the divizira platform libraries and RSM daemon
 libtrsmconf.so keeps controller configurations as files in a folder,
 libzezoded.so simulates a fabric described in a text file, and
@@ -95,8 +122,51 @@ set(CPACK_DEBIAN_DEMO_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_DEMO_PACKAGE_DEPENDS
   "libdivizira-java (>= ${version}), divizira-standins (>= ${version}), default-jre-headless (>= 2:1.17) | java17-runtime-headless")
 set(CPACK_DEBIAN_DEMO_DESCRIPTION "demonstration of the divizira fabric-management peer
-The divizira-demo command runs every method of DIVizira against the
-stand-in platform libraries, with a scratch configuration store and
-the sample fabric.")
+The divizira-demo command calls all 16 native methods of DIVizira
+against the stand-in platform libraries, on a scratch configuration
+store of its own and the sample fabric (validateUser with a user that
+does not exist). It starts the stand-in daemon only inside a private
+mount namespace.")
+
+# The -dev package's pkg-config file and CMake package configuration, both in share/ (the
+# headers are the same on every architecture): pkg-config divizira-platform, or
+# find_package(DiviziraPlatform) and the target Divizira::platform.
+set(config_dir ${CMAKE_INSTALL_DATADIR}/cmake/DiviziraPlatform)
+file(RELATIVE_PATH config_to_prefix /prefix/${config_dir} /prefix)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/divizira-platform.pc.in
+  ${CMAKE_BINARY_DIR}/packaging/divizira-platform.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/DiviziraPlatformConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/packaging/DiviziraPlatformConfig.cmake @ONLY)
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/DiviziraPlatformConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/divizira-platform.pc
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/pkgconfig COMPONENT dev)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/DiviziraPlatformConfig.cmake
+  ${CMAKE_BINARY_DIR}/packaging/DiviziraPlatformConfigVersion.cmake
+  DESTINATION ${config_dir} COMPONENT dev)
+
+# The documentation: the README and docs/ with the Java packages' runtime, the pages of the
+# platform interface's contract with the -dev package.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_JAVA_PACKAGE_NAME}
+  COMPONENT java)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_JAVA_PACKAGE_NAME}
+  COMPONENT java)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/platform.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
+  ${PROJECT_SOURCE_DIR}/docs/store-format.md ${PROJECT_SOURCE_DIR}/docs/fabric-format.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_DEV_PACKAGE_NAME} COMPONENT dev)
+
+# The conformance kit opens the platform libraries with dlopen, so dpkg-shlibdeps sees only
+# what it links (the C++ runtime, pugixml). It checks a site's libraries where they lie,
+# installed or not, so the platform is recommended rather than required.
+set(CPACK_DEBIAN_CONFORMANCE_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_CONFORMANCE_PACKAGE_RECOMMENDS "divizira-standins | divizira-platform")
+set(CPACK_DEBIAN_CONFORMANCE_DESCRIPTION "conformance kit for the divizira platform libraries
+divizira-conformance checks a configuration library (libtrsmconf.so),
+a statistics library (libzezoded.so) and the RSM daemon's door against
+what libdivizira relies on: every required function exported, results,
+trees and arrays as the contract gives them, memory released, answers
+from several threads, each case in a child process with a time limit.
+Reports in text, TAP, JUnit XML and JSON.")
 
 include(CPack)

@@ -19,26 +19,30 @@ import java.io.IOException;
 import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.TimeoutException;
+import java.util.stream.Stream;
 
 /**
  * Shows the library at work through DIVizira, as an application calls it: configurations
  * written, listed, read back, replaced, installed, enabled and removed; a failure as the
  * application sees it; the live fabric status; the daemon probe.
  *
- * Runs only with TRSMCONF_DIR set, so that it never writes into a node's own store.
- * System properties: divizira.demo.store (the configuration store folder, to show its
- * files), divizira.demo.daemon (the stand-in door daemon program; without it the probe
- * is asked once).
+ * Calls all 16 native methods. Runs only with TRSMCONF_DIR set to a store without any
+ * configuration, so that it never writes into a node's own store. System properties:
+ * divizira.demo.store (the configuration store folder, to show its files),
+ * divizira.demo.daemon (the stand-in door daemon program, which the launchers pass only
+ * inside a private mount namespace; without it the probe is asked once).
  */
 public final class DiviziraDemo {
     private static final String DOOR_PATH = "/var/hpc/rsm/vuv_odez_door";
     private static final long DAEMON_WAIT_SECONDS = 10;
+    private static final String UNKNOWN_USER = "divizira-demo-no-such-user";
 
     private DiviziraDemo() {
     }
@@ -52,7 +56,21 @@ public final class DiviziraDemo {
                     + " command makes one); the demonstration writes and deletes controllers 0 and 1");
             System.exit(2);
         }
+        // A store that already holds configurations is someone's: refused before anything
+        // is written (a damaged file counts too, so the folder is read, not the library).
+        try (Stream<Path> files = Files.list(Path.of(storeDir))) {
+            List<String> held = files.map(f -> f.getFileName().toString())
+                    .filter(n -> n.matches("controller-[0-9]+\\.conf")).sorted().toList();
+            if (!held.isEmpty()) {
+                System.err.println("DiviziraDemo: the store " + storeDir + " already holds " + held
+                        + "; the demonstration runs only on an empty scratch store and wrote nothing");
+                System.exit(2);
+            }
+        } catch (NoSuchFileException e) {
+            // No folder yet: nothing held.
+        }
         System.out.println("libdivizira " + DIVizira.version());
+        DIVizira.logMessage("divizira demonstration starts");
 
         section("Write two controllers' configurations");
         DIVizira.initialRsmController(0, sampleConfiguration(0, "rsmctl0.cluster.example", 1));
@@ -104,6 +122,11 @@ public final class DiviziraDemo {
 
         section("RSM daemon probe");
         probeDaemon(System.getProperty("divizira.demo.daemon"));
+
+        section("User validation");
+        // A user that no shadow database holds: false, and the password is never stored.
+        System.out.println("validateUser(\"" + UNKNOWN_USER + "\", ...) = "
+                + DIVizira.validateUser(UNKNOWN_USER, "not-a-password"));
 
         DIVizira.deleteRsmController(0);
         System.out.println();
@@ -222,7 +245,7 @@ public final class DiviziraDemo {
             System.out.println("RSMConfigLocked() = " + DIVizira.RSMConfigLocked() + " (no daemon started)");
             return;
         }
-        Process p = new ProcessBuilder(daemon, DOOR_PATH).redirectError(ProcessBuilder.Redirect.INHERIT).start();
+        Process p = new ProcessBuilder(daemon, "--unlink-on-exit", DOOR_PATH).redirectError(ProcessBuilder.Redirect.INHERIT).start();
         try {
             // The daemon prints its process id once it listens; a daemon that neither
             // prints nor exits is given up on after a while.

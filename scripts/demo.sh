@@ -3,7 +3,7 @@
 # stand-ins: a temporary configuration store, the shipped sample fabric file, and the
 # stand-in door daemon at the fixed door path. Where a private mount namespace is allowed
 # (root), a scratch folder is mounted over /var inside it, so the machine's /var is never
-# written; elsewhere the daemon part is left out.
+# written; elsewhere the daemon part is left out. An inherited TRSMCONF_DIR is not used.
 #
 # The library logs to standard error: `scripts/demo.sh 2>/dev/null` silences it,
 # `scripts/demo.sh 2>divizira.log` keeps it.
@@ -26,9 +26,11 @@ java_cmd="${JAVA:-java} --enable-native-access=ALL-UNNAMED -Djava.library.path=$
 java_cmd="$java_cmd -Ddivizira.demo.store=$scratch/store"
 demo_jar=$build/share/divizira/divizira-demo.jar
 
-if [ -n "$daemon" ] && unshare -m true 2>/dev/null; then
-    unshare -m sh -c "mount --make-rprivate / && mount --bind '$scratch/var' /var &&
-        exec $java_cmd -Ddivizira.demo.daemon='$daemon' -jar '$demo_jar'"
+# The same mounts are tried once first: a machine that refuses them gets the run without
+# a daemon instead of a failure.
+private_var="mount --make-rprivate / && mount --bind '$scratch/var' /var"
+if [ -n "$daemon" ] && unshare -m sh -c "$private_var" 2>/dev/null; then
+    unshare -m sh -c "$private_var && exec $java_cmd -Ddivizira.demo.daemon='$daemon' -jar '$demo_jar'"
 else
     echo "(no private mount namespace here: the daemon probe runs without starting a daemon)"
     $java_cmd -jar "$demo_jar"

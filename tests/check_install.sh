@@ -15,10 +15,18 @@ for f in "$libdir/jni/libdivizira.so" "$libdir/libtrsmconf.so" "$libdir/libzezod
          "$prefix/share/java/divizira-0.1.jar" "$prefix/share/java/divizira.jar" \
          "$prefix/share/divizira/divizira-demo.jar" "$prefix/share/divizira/fabric.sample" \
          "$prefix/bin/divizira-demo" "$prefix/sbin/vuv_odez_doord" \
-         "$prefix/include/divizira/trsmconf.h" "$prefix/include/divizira/zezoded.h"; do
+         "$prefix/include/divizira/trsmconf.h" "$prefix/include/divizira/zezoded.h" \
+         "$prefix/share/pkgconfig/divizira-platform.pc" \
+         "$prefix/share/cmake/DiviziraPlatform/DiviziraPlatformConfig.cmake" \
+         "$prefix/share/man/man1/divizira-demo.1.gz" "$prefix/share/man/man8/vuv_odez_doord.8.gz" \
+         "$prefix/share/doc/libdivizira-java/README.md"; do
     [ -e "$f" ] || { echo "not installed: $f"; cat "$prefix/install.log"; exit 1; }
 done
 [ "$(readlink "$prefix/share/java/divizira.jar")" = divizira-0.1.jar ] ||
     { echo "share/java/divizira.jar is not a link to divizira-0.1.jar"; exit 1; }
+
+# Nothing of the tests in an install: the store's fault hook lives only in their variant.
+! find "$prefix" -name 'libtrsmconf_fault_hook*' | grep . || { echo "the tests' store variant was installed"; exit 1; }
+! grep -a -q TRSMCONF_FAULT "$libdir/libtrsmconf.so" || { echo "the installed libtrsmconf.so reads TRSMCONF_FAULT"; exit 1; }
 
 run_installed_demo "$prefix/bin/divizira-demo" "$java" "$prefix" "the installed copy"

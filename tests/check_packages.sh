@@ -1,49 +1,182 @@
 #!/bin/sh
-# Builds the Debian packages from a fresh configuration for /usr, checks what each holds
-# (dpkg-deb), unpacks them all into a scratch root (dpkg -x) and runs the demonstration
-# from there, with nothing of a build tree. Where lintian is installed, its errors fail it.
+# Builds the Debian packages twice, from fresh configurations for /usr in two build
+# folders, and checks that both give the same packages byte for byte; checks what each
+# holds and declares (dpkg-deb), the hardening of the packaged binaries
+# (check_hardening.sh), the debug-symbol packages (build ids, gdb), the -dev
+# package's pkg-config and CMake files with a downstream program built both ways, the
+# stand-ins' symbols file through dpkg-shlibdeps, that packaging stops without
+# dpkg-shlibdeps; unpacks them all into a scratch root (dpkg -x) and runs the
+# demonstration from there. Where lintian is installed, its errors fail it.
 # usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME
 set -eu
 src=$1 cc=$2 cxx=$3 java_home=$4
-. "$(dirname "$0")/run_installed_demo.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/run_installed_demo.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/divizira-packages.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check_packages: $*" >&2; exit 1; }
+jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
 
-if ! { JAVA_HOME=$java_home cmake -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX=/usr \
-           -DBUILD_TESTING=OFF -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" &&
-       cmake --build "$work/build" -j "$(nproc)" &&
-       (cd "$work/build" && cpack -G DEB); } > "$work/build.log" 2>&1; then
-    cat "$work/build.log"; fail "the packages could not be built"
-fi
+# Two folders of different names and depths: nothing of either may reach a package.
+build_packages() {
+    if ! { JAVA_HOME=$java_home cmake -S "$src" -B "$1" -DCMAKE_INSTALL_PREFIX=/usr \
+               -DBUILD_TESTING=OFF -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" &&
+           cmake --build "$1" -j "$jobs" && (cd "$1" && cpack -G DEB); } > "$1.log" 2>&1; then
+        cat "$1.log"; fail "the packages could not be built in $1"
+    fi
+}
+build=$work/build
+build_packages "$build"
+mkdir "$work/again"
+build_packages "$work/again/other-build"
+
+echo "== the same packages from both folders"
+for deb in "$build"/*.deb "$build"/*.ddeb; do
+    name=$(basename "$deb") other=$work/again/other-build/$(basename "$deb")
+    [ -f "$other" ] || fail "the second build made no $name"
+    if ! cmp "$deb" "$other"; then
+        mkdir -p "$work/diff/a" "$work/diff/b"
+        dpkg-deb -R "$deb" "$work/diff/a/$name"; dpkg-deb -R "$other" "$work/diff/b/$name"
+        diff -r "$work/diff/a/$name" "$work/diff/b/$name" || true
+        fail "$name differs between the two build folders (above)"
+    fi
+    echo "$name"
+done
+
+# Built a little apart in time, the two could still share a leaked time: every file of
+# every package, and every jar entry, carries the one date of SOURCE_DATE_EPOCH.
+for deb in "$build"/*.deb "$build"/*.ddeb; do TZ=UTC dpkg-deb -c "$deb"; done | awk '{print $4, $5}' | sort -u > "$work/dates"
+[ "$(wc -l < "$work/dates")" = 1 ] || { cat "$work/dates"; fail "the packaged files carry more than one date (above)"; }
+for jar in "$build"/share/java/divizira-*.jar "$build"/share/divizira/divizira-demo.jar; do
+    unzip -l "$jar" | awk '$2 ~ /^[0-9][0-9][0-9][0-9]-/ {print $2, $3}' | sort -u | grep -v -x -F "$(cat "$work/dates")" &&
+        fail "$(basename "$jar") has entries dated otherwise than the packages' $(cat "$work/dates")"
+done
+echo "every file and jar entry dated $(cat "$work/dates")"
 
 # Each package, and the files it must hold (dpkg-deb -c's names, with link targets).
 check() {
     package=$1; shift
-    deb=$(ls "$work/build/${package}_"*.deb 2>/dev/null) || fail "no package $package"
+    deb=$(ls "$build/${package}_"*.*deb 2>/dev/null) || fail "no package $package"
     echo "== $(basename "$deb")"
     dpkg-deb -f "$deb" Package Version Architecture Depends Provides
     dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' | tee "$work/$package.list"
-    for name in "$@" "./usr/share/doc/$package/copyright" "./usr/share/doc/$package/changelog.Debian.gz"; do
+    case $package in
+        *-dbgsym) docs="" ;;
+        *) docs="./usr/share/doc/$package/copyright ./usr/share/doc/$package/changelog.Debian.gz" ;;
+    esac
+    for name in "$@" $docs; do
         grep -E -q "^$name\$" "$work/$package.list" || fail "$package holds no $name"
     done
     dpkg -x "$deb" "$work/root"
+    # Every architecture-specific package names its C library.
+    if [ "$(dpkg-deb -f "$deb" Architecture)" != all ] && [ "${package%-dbgsym}" = "$package" ]; then
+        dpkg-deb -f "$deb" Depends | grep -E -q '(^|, )libc6( |,|$)' || fail "$package does not depend on libc6"
+    fi
 }
-check libdivizira-jni './usr/lib/([^/]+/)?jni/libdivizira\.so'
-check libdivizira-java './usr/share/java/divizira-0\.1\.jar' './usr/share/java/divizira\.jar -> divizira-0\.1\.jar'
-check divizira-standins './usr/lib/([^/]+/)?libtrsmconf\.so' './usr/lib/([^/]+/)?libzezoded\.so' \
-    './usr/sbin/vuv_odez_doord' './usr/share/divizira/fabric\.sample'
-check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h'
-check divizira-demo './usr/bin/divizira-demo' './usr/share/divizira/divizira-demo\.jar'
-dpkg-deb -f "$work/build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins | divizira-platform' ||
+lib='./usr/lib/([^/]+/)?'
+check libdivizira-jni "${lib}jni/libdivizira\.so"
+check libdivizira-java './usr/share/java/divizira-0\.1\.jar' './usr/share/java/divizira\.jar -> divizira-0\.1\.jar' \
+    './usr/share/doc/libdivizira-java/README\.md' './usr/share/doc/libdivizira-java/docs/packaging\.md'
+check divizira-standins "${lib}libtrsmconf\.so" "${lib}libzezoded\.so" \
+    './usr/sbin/vuv_odez_doord' './usr/share/divizira/fabric\.sample' './usr/share/man/man8/vuv_odez_doord\.8\.gz'
+check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h' \
+    './usr/share/pkgconfig/divizira-platform\.pc' './usr/share/cmake/DiviziraPlatform/DiviziraPlatformConfig\.cmake' \
+    './usr/share/cmake/DiviziraPlatform/DiviziraPlatformConfigVersion\.cmake' \
+    './usr/include/divizira/platform_symbols\.h' './usr/share/doc/divizira-platform-dev/(platform|store-format)\.md'
+check divizira-demo './usr/bin/divizira-demo' './usr/share/divizira/divizira-demo\.jar' './usr/share/man/man1/divizira-demo\.1\.gz'
+check divizira-conformance './usr/bin/divizira-conformance' './usr/share/man/man1/divizira-conformance\.1\.gz'
+check libdivizira-jni-dbgsym './usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug' \
+    './usr/share/doc/libdivizira-jni-dbgsym -> libdivizira-jni'
+check divizira-standins-dbgsym './usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug'
+check divizira-conformance-dbgsym './usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug'
+dpkg-deb -f "$build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins | divizira-platform' ||
     fail "libdivizira-jni does not depend on the platform libraries' package"
+root=$work/root
+libdir=$(dirname "$(find "$root/usr/lib" -name libtrsmconf.so)")
+jni=$libdir/jni/libdivizira.so
 
-run_installed_demo "$work/root/usr/bin/divizira-demo" "$java_home/bin/java" "$work" "the unpacked packages"
+echo "== no build folder in any packaged file"
+! grep -r -l -a -F "$work" "$root" || fail "the files above hold a build folder's path"
+
+echo "== the test hook is not shipped"
+! grep -a -q TRSMCONF_FAULT "$libdir/libtrsmconf.so" || fail "the packaged libtrsmconf.so reads TRSMCONF_FAULT"
+
+shipped_elves="$jni $libdir/libtrsmconf.so $libdir/libzezoded.so $root/usr/sbin/vuv_odez_doord
+    $root/usr/bin/divizira-conformance"
+echo "== hardening of the packaged binaries"
+# shellcheck disable=SC2086
+sh "$here/check_hardening.sh" $shipped_elves || fail "a packaged binary lacks a hardening flag (above)"
+
+echo "== debug symbols"
+for elf in $shipped_elves; do
+    id=$(readelf -n "$elf" 2>/dev/null | sed -n 's/^ *Build ID: //p')
+    debug=$root/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
+    [ -n "$id" ] && [ -f "$debug" ] || fail "no debug file for $(basename "$elf") (build id '$id')"
+    ! readelf -S "$elf" 2>/dev/null | grep -q '\.debug_info' || fail "$(basename "$elf") is not stripped"
+    readelf -S "$debug" 2>/dev/null | grep -q '\.debug_info' || fail "$debug holds no debug information"
+    echo "$(basename "$elf"): $id"
+done
+# gdb finds the split debug file by the build id and reads a source line from it.
+gdb -nx -batch -ex "set debug-file-directory $root/usr/lib/debug" -ex "file $jni" \
+    -ex 'info line Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_version' > "$work/gdb.out" 2>&1 || true
+cat "$work/gdb.out"
+grep -q '^Line [0-9]* of "[^"]*divizira' "$work/gdb.out" || fail "gdb did not read the library's debug symbols"
+
+echo "== a downstream program against the unpacked -dev and stand-ins"
+cat > "$work/downstream.c" <<'C'
+#include <trsmconf.h>
+#include <zezoded.h>
+#include <stdio.h>
+int main(void) { printf("%d\n", (int)trsm_get_num_controllers()); return 0; }
+C
+flags=$(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/usr/share/pkgconfig pkg-config --cflags divizira-platform) ||
+    fail "pkg-config does not know divizira-platform"
+echo "pkg-config --cflags: $flags"
+# shellcheck disable=SC2086
+"$cc" $flags "$work/downstream.c" -L"$libdir" -ltrsmconf -o "$work/downstream-pc" || fail "the pkg-config build failed"
+mkdir -p "$work/downstream"
+cp "$work/downstream.c" "$work/downstream/"
+cat > "$work/downstream/CMakeLists.txt" <<CM
+cmake_minimum_required(VERSION 3.18)
+project(downstream C)
+find_package(DiviziraPlatform 0.1 REQUIRED)
+add_executable(downstream downstream.c)
+target_link_libraries(downstream PRIVATE Divizira::platform $libdir/libtrsmconf.so)
+CM
+{ cmake -S "$work/downstream" -B "$work/downstream/build" -DCMAKE_C_COMPILER="$cc" \
+      -DCMAKE_PREFIX_PATH="$root/usr" && cmake --build "$work/downstream/build"; } > "$work/downstream.log" 2>&1 ||
+    { cat "$work/downstream.log"; fail "the find_package build failed"; }
+[ "$(LD_LIBRARY_PATH=$libdir "$work/downstream/build/downstream")" = 16 ] || fail "the downstream program did not run"
+# dpkg-shlibdeps ties the program to the stand-ins through their symbols file.
+dpkg-deb -R "$build/divizira-standins_"*.deb "$work/standins"
+mkdir -p "$work/shlibdeps/debian" && : > "$work/shlibdeps/debian/control"
+(cd "$work/shlibdeps" && dpkg-shlibdeps -O -S"$work/standins" "$work/downstream-pc") > "$work/shlibdeps.out" 2>&1 ||
+    { cat "$work/shlibdeps.out"; fail "dpkg-shlibdeps could not resolve the downstream program"; }
+cat "$work/shlibdeps.out"
+grep -q '^shlibs:Depends=.*divizira-standins (>= 0\.1) | divizira-platform' "$work/shlibdeps.out" ||
+    fail "dpkg-shlibdeps did not tie the program to divizira-standins"
+
+echo "== no packages without dpkg-shlibdeps"
+mkdir -p "$work/nopath"
+if (cd "$build" && PATH=$work/nopath "$(command -v cpack)" -G DEB -B "$work/nodeps") > "$work/nodeps.log" 2>&1; then
+    cat "$work/nodeps.log"; fail "cpack made packages without dpkg-shlibdeps"
+fi
+grep -q 'dpkg-dev' "$work/nodeps.log" || { cat "$work/nodeps.log"; fail "the refusal does not name dpkg-dev"; }
+! ls "$work/nodeps/"*.deb > /dev/null 2>&1 || fail "packages were made without dpkg-shlibdeps"
+grep 'dpkg-shlibdeps' "$work/nodeps.log"
+
+# The unpacked kit on the unpacked stand-ins, and its page as man reads it.
+"$root/usr/bin/divizira-conformance" --trsmconf "$libdir/libtrsmconf.so" --zezoded "$libdir/libzezoded.so" \
+    --case '*.symbols.exported' || fail "the unpacked kit failed on the unpacked stand-ins"
+zcat "$root/usr/share/man/man1/divizira-conformance.1.gz" | grep -q '^\.TH "*divizira-conformance' ||
+    fail "the kit's manual page is not a man page"
+
+run_installed_demo "$root/usr/bin/divizira-demo" "$java_home/bin/java" "$work" "the unpacked packages"
 
 if command -v lintian > /dev/null; then
-    echo "== lintian"
-    # The warnings it still gives are listed in the README; an error fails the test.
-    lintian --tag-display-limit 0 "$work/build/"*.deb > "$work/lintian" 2>&1 || true
+    echo "== lintian --pedantic"
+    # The warnings it still gives are listed in docs/packaging.md; an error fails the test.
+    lintian --pedantic --tag-display-limit 0 "$build/"*.deb "$build/"*.ddeb > "$work/lintian" 2>&1 || true
     grep -v 'running with root privileges' "$work/lintian" || true
     ! grep -q '^E: ' "$work/lintian" || fail "lintian found errors (above)"
 else

@@ -62,12 +62,16 @@ int write_all(int fd, const char *data, size_t size)
     return 0;
 }
 
+// Only the tests' build of the store (TRSMCONF_FAULT_HOOK) has the hook: an installed
+// library never reads TRSMCONF_FAULT.
 void fault_hook()
 {
+#ifdef TRSMCONF_FAULT_HOOK
     const char *fault = getenv("TRSMCONF_FAULT");
     if (fault != nullptr && strcmp(fault, FAULT_BEFORE_RENAME) == 0) {
         _exit(FAULT_EXIT_STATUS);
     }
+#endif
 }
 
 } // namespace

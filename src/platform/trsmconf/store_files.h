@@ -8,8 +8,9 @@
 
 // Folder used when TRSMCONF_DIR is unset or empty.
 constexpr const char *DEFAULT_STORE_DIR = "/var/lib/trsmconf";
-// Test hook: when TRSMCONF_FAULT holds this value, a write ends the process with
-// FAULT_EXIT_STATUS after the temporary file is complete and before the rename.
+// Test hook, built only into the tests' variant of the library (TRSMCONF_FAULT_HOOK):
+// when TRSMCONF_FAULT holds this value, a write ends the process with FAULT_EXIT_STATUS
+// after the temporary file is complete and before the rename.
 constexpr const char *FAULT_BEFORE_RENAME = "before-rename";
 constexpr int FAULT_EXIT_STATUS = 86;
 

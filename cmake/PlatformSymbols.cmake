@@ -1,0 +1,19 @@
+# The required symbols of each platform library, read from platform_symbols.h (their one
+# source): sets DIVIZIRA_TRSMCONF_SYMBOLS and DIVIZIRA_ZEZODED_SYMBOLS to lists of names.
+set(platform_symbols_header ${PROJECT_SOURCE_DIR}/src/platform/include/platform_symbols.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${platform_symbols_header})
+file(READ ${platform_symbols_header} platform_symbols_text)
+foreach(library TRSMCONF ZEZODED)
+  # The #define line and its continuation lines, one X(name) each.
+  string(REGEX MATCH "#define DIVIZIRA_${library}_SYMBOLS\\(X\\)[^\n]*(\n +X\\([a-z_]+\\)[^\n]*)+" block
+    "${platform_symbols_text}")
+  string(REGEX MATCHALL "X\\([a-z_]+\\)" entries "${block}")
+  set(DIVIZIRA_${library}_SYMBOLS)
+  foreach(entry ${entries})
+    string(REGEX REPLACE "X\\(([a-z_]+)\\)" "\\1" name ${entry})
+    list(APPEND DIVIZIRA_${library}_SYMBOLS ${name})
+  endforeach()
+  if(NOT DIVIZIRA_${library}_SYMBOLS)
+    message(FATAL_ERROR "no ${library} symbol list read from ${platform_symbols_header}")
+  endif()
+endforeach()

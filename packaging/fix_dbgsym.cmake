@@ -1,0 +1,37 @@
+# Run by cpack after it made the packages (CPACK_POST_BUILD_SCRIPTS). Each -dbgsym package
+# is rebuilt as Debian's own are: CMake 3.25 writes its md5sums with the absolute path of
+# its staging folder (which dpkg cannot check and which differs from one build folder to
+# the next), makes the debug files executable, and gives it no documentation folder, where
+# Debian links the one of the package it belongs to (which it depends on, = version).
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.ddeb$")
+    continue()
+  endif()
+  set(tree ${package}.tree)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND dpkg-deb --raw-extract ${package} ${tree} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "dpkg-deb could not unpack ${package}")
+  endif()
+  file(STRINGS ${tree}/DEBIAN/md5sums lines)
+  set(text "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^([0-9a-f]+  )/.*/(usr/lib/debug/)" "\\1\\2" line "${line}")
+    string(APPEND text "${line}\n")
+  endforeach()
+  file(WRITE ${tree}/DEBIAN/md5sums "${text}")
+  file(GLOB_RECURSE debug_files ${tree}/usr/lib/debug/*.debug)
+  foreach(debug_file IN LISTS debug_files)
+    file(CHMOD ${debug_file} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endforeach()
+  file(STRINGS ${tree}/DEBIAN/control name REGEX "^Package: ")
+  string(REGEX REPLACE "^Package: (.*)-dbgsym$" "\\1" owner "${name}")
+  file(MAKE_DIRECTORY ${tree}/usr/share/doc)
+  file(CREATE_LINK ${owner} ${tree}/usr/share/doc/${owner}-dbgsym SYMBOLIC)
+  execute_process(COMMAND dpkg-deb --root-owner-group --build ${tree} ${package}
+    RESULT_VARIABLE failed OUTPUT_QUIET)
+  file(REMOVE_RECURSE ${tree})
+  if(failed)
+    message(FATAL_ERROR "dpkg-deb could not rebuild ${package}")
+  endif()
+endforeach()

@@ -1,0 +1,240 @@
+// Interposed allocation functions and the table of live blocks (see alloc_track.h). The
+// table is static storage: recording allocates nothing itself.
+#include "alloc_track.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ALLOC_TRACK_ENABLED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALLOC_TRACK_ENABLED 0
+#endif
+#endif
+#ifndef ALLOC_TRACK_ENABLED
+#define ALLOC_TRACK_ENABLED 1
+#endif
+
+namespace {
+
+// Open addressing over addresses; a removed slot keeps a tombstone so probes go on past it.
+constexpr size_t TABLE_SIZE = size_t{1} << 18;
+constexpr uintptr_t EMPTY = 0;
+constexpr uintptr_t TOMBSTONE = 1;
+
+struct Slot {
+    uintptr_t address;
+    size_t size;
+};
+
+Slot table[TABLE_SIZE];
+size_t used_slots = 0;  // live entries and tombstones
+size_t live = 0;
+size_t bytes = 0;
+bool full = false;
+std::atomic<bool> recording{false};
+std::atomic_flag lock = ATOMIC_FLAG_INIT;
+
+struct Guard {
+    Guard()
+    {
+        while (lock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~Guard() { lock.clear(std::memory_order_release); }
+};
+
+size_t home(uintptr_t a)
+{
+    return static_cast<size_t>((a >> 4) * 0x9E3779B97F4A7C15ull) & (TABLE_SIZE - 1);
+}
+
+void clear_table()
+{
+    std::memset(table, 0, sizeof table);
+    used_slots = live = bytes = 0;
+    full = false;
+}
+
+void insert(const void *p, size_t size)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (used_slots + 1 >= TABLE_SIZE / 2) {
+        full = true;
+        return;
+    }
+    for (size_t i = home(a);; i = (i + 1) & (TABLE_SIZE - 1)) {
+        if (table[i].address == EMPTY || table[i].address == TOMBSTONE) {
+            if (table[i].address == EMPTY) {
+                used_slots++;
+            }
+            table[i] = Slot{a, size};
+            live++;
+            bytes += size;
+            return;
+        }
+    }
+}
+
+Slot *find(uintptr_t a)
+{
+    for (size_t i = home(a);; i = (i + 1) & (TABLE_SIZE - 1)) {
+        if (table[i].address == EMPTY) {
+            return nullptr;
+        }
+        if (table[i].address == a) {
+            return &table[i];
+        }
+    }
+}
+
+void erase(const void *p)
+{
+    if (Slot *s = find(reinterpret_cast<uintptr_t>(p))) {
+        live--;
+        bytes -= s->size;
+        s->address = TOMBSTONE;
+        s->size = 0;
+    }
+}
+
+void on_alloc(const void *p, size_t size)
+{
+    if (p != nullptr && recording.load(std::memory_order_relaxed)) {
+        Guard g;
+        insert(p, size);
+    }
+}
+
+void on_free(const void *p)
+{
+    if (p != nullptr && recording.load(std::memory_order_relaxed)) {
+        Guard g;
+        erase(p);
+    }
+}
+
+} // namespace
+
+namespace alloc_track {
+
+bool available()
+{
+    return ALLOC_TRACK_ENABLED;
+}
+
+void start()
+{
+    Guard g;
+    clear_table();
+    recording.store(true);
+}
+
+void stop()
+{
+    recording.store(false);
+}
+
+void resume()
+{
+    recording.store(true);
+}
+
+bool is_live(const void *p, size_t *size)
+{
+    Guard g;
+    const Slot *s = find(reinterpret_cast<uintptr_t>(p));
+    if (s != nullptr && size != nullptr) {
+        *size = s->size;
+    }
+    return s != nullptr;
+}
+
+size_t live_count()
+{
+    Guard g;
+    return live;
+}
+
+size_t live_bytes()
+{
+    Guard g;
+    return bytes;
+}
+
+bool overflowed()
+{
+    Guard g;
+    return full;
+}
+
+} // namespace alloc_track
+
+#if ALLOC_TRACK_ENABLED
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+void *__libc_memalign(size_t, size_t);
+
+void *malloc(size_t size)
+{
+    void *p = __libc_malloc(size);
+    on_alloc(p, size);
+    return p;
+}
+
+void *calloc(size_t n, size_t size)
+{
+    void *p = __libc_calloc(n, size);
+    on_alloc(p, n * size);
+    return p;
+}
+
+void *realloc(void *old, size_t size)
+{
+    void *p = __libc_realloc(old, size);
+    // A failed realloc leaves the old block as it was; realloc(p, 0) released it.
+    if (p != nullptr || size == 0) {
+        on_free(old);
+    }
+    on_alloc(p, size);
+    return p;
+}
+
+void free(void *p)
+{
+    on_free(p);
+    __libc_free(p);
+}
+
+void *memalign(size_t alignment, size_t size)
+{
+    void *p = __libc_memalign(alignment, size);
+    on_alloc(p, size);
+    return p;
+}
+
+void *aligned_alloc(size_t alignment, size_t size)
+{
+    return memalign(alignment, size);
+}
+
+int posix_memalign(void **out, size_t alignment, size_t size)
+{
+    if (alignment < sizeof(void *) || (alignment & (alignment - 1)) != 0) {
+        return EINVAL;
+    }
+    void *p = memalign(alignment, size);
+    if (p == nullptr) {
+        return ENOMEM;
+    }
+    *out = p;
+    return 0;
+}
+}
+#endif

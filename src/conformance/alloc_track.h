@@ -1,0 +1,38 @@
+// The kit's own accounting of the standard heap: the kit program defines malloc, calloc,
+// realloc, free and the aligned forms, forwarding to the C library's, and while recording
+// keeps every live block with its size. The libraries under test resolve those names to
+// the program's definitions, so what they allocate and release is seen too.
+#ifndef CONFORMANCE_ALLOC_TRACK_H
+#define CONFORMANCE_ALLOC_TRACK_H
+
+#include <cstddef>
+
+namespace alloc_track {
+
+// False where the accounting is compiled out (a sanitizer build owns the allocator).
+bool available();
+// Forgets what was recorded and records from now on, on every thread.
+void start();
+// Stops recording; what was recorded stays readable.
+void stop();
+// Records on, keeping what was recorded so far.
+void resume();
+// True when p starts a recorded live block (of 0 bytes, too); its size goes to *size.
+bool is_live(const void *p, size_t *size = nullptr);
+// Recorded blocks still live, and their bytes.
+size_t live_count();
+size_t live_bytes();
+// True when more blocks were live at once than the table holds: the record is incomplete.
+bool overflowed();
+
+// Records while alive.
+struct Recording {
+    Recording() { start(); }
+    ~Recording() { stop(); }
+    Recording(const Recording &) = delete;
+    Recording &operator=(const Recording &) = delete;
+};
+
+} // namespace alloc_track
+
+#endif

@@ -1,0 +1,72 @@
+// The cases of the kit: a stable id, the one-line contract it checks, what it needs, and
+// the check itself, which runs in a child process of its own (runner.h).
+#ifndef CONFORMANCE_CASES_H
+#define CONFORMANCE_CASES_H
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+enum class Result { PASS, FAIL, UNRESOLVED, UNSUPPORTED, SKIP };
+
+const char *result_name(Result r);
+
+struct Outcome {
+    Result result;
+    std::string detail;  // for a failure: what was seen against what the contract says
+};
+
+inline Outcome pass(std::string detail = {}) { return {Result::PASS, std::move(detail)}; }
+inline Outcome fail(std::string detail) { return {Result::FAIL, std::move(detail)}; }
+inline Outcome unresolved(std::string detail) { return {Result::UNRESOLVED, std::move(detail)}; }
+inline Outcome unsupported(std::string detail) { return {Result::UNSUPPORTED, std::move(detail)}; }
+inline Outcome skip(std::string detail) { return {Result::SKIP, std::move(detail)}; }
+
+// What the command line asked for, as the cases see it.
+struct Settings {
+    std::string host;                 // for the route queries
+    std::string door;                 // the door file
+    bool expect_daemon = false;
+    bool write = false;
+    int scratch_id = -1;
+    int threads = 0;                  // 0: the thread case is skipped
+};
+
+struct Context {
+    const Platform &platform;
+    const Settings &settings;
+};
+
+enum class Needs { TRSMCONF, ZEZODED, BOTH, NOTHING };
+
+struct Case {
+    const char *id;
+    const char *contract;
+    Needs needs;
+    Outcome (*run)(const Context &);
+};
+
+// Every case, in the order they run.
+const std::vector<Case> &all_cases();
+
+// Each group's cases, defined beside their checks.
+void add_trsmconf_cases(std::vector<Case> &cases);
+void add_zezoded_cases(std::vector<Case> &cases);
+void add_write_cases(std::vector<Case> &cases);
+void add_thread_cases(std::vector<Case> &cases);
+void add_door_cases(std::vector<Case> &cases);
+
+// The fixed door path of RSMConfigLocked(), the default of --door.
+const char *default_door_path();
+
+// The case that writes (with --write only); the run removes what it left after it.
+constexpr const char *WRITE_CASE_ID = "trsmconf.write.sequence";
+
+// The id checked for a configuration that --write may use (the parent asks before the run).
+// 1: it holds none; 0: it holds one; -1: could not tell, with why in detail.
+int scratch_is_free(const Context &ctx, std::string &detail);
+// Removes what a write case may have left at the scratch id; "" or what went wrong.
+std::string remove_scratch(const Context &ctx);
+
+#endif

@@ -1,0 +1,66 @@
+// The RSM daemon's door as RSMConfigLocked() probes it: which of its outcomes the door at
+// --door gives, reported as a fact (a failure only with --expect-daemon).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cases.h"
+#include "divizira_door.h"
+#if DIVIZIRA_DOOR_COMPAT
+#include "door_compat.h"
+#else
+#include <door.h>
+#include <fcntl.h>
+constexpr int DOOR_OPEN_FLAGS = O_RDONLY | O_CLOEXEC;
+#endif
+
+namespace {
+
+Outcome door_probe(const Context &ctx)
+{
+    const std::string &path = ctx.settings.door;
+    bool expected = ctx.settings.expect_daemon;
+    auto fact = [&](bool live, std::string what) {
+        if (expected && !live) {
+            return fail(what + " (the daemon is expected to serve it)");
+        }
+        return pass(what);
+    };
+    int fd = ::open(path.c_str(), DOOR_OPEN_FLAGS);
+    if (fd < 0) {
+        return fact(false, "no door: open of " + path + " failed (" + std::strerror(errno) + "); RSMConfigLocked() is false");
+    }
+    door_info_t info{};
+    int rc = door_info(fd, &info);
+    int err = errno;
+    ::close(fd);
+    if (rc < 0 && err == EBADF) {
+        return fact(false, path + " is not a door; RSMConfigLocked() is false");
+    }
+    if (rc < 0) {
+        return fact(false, "door_info on " + path + " failed with errno " + std::to_string(err) + " (" +
+                               std::strerror(err) + "); RSMConfigLocked() is false");
+    }
+    if (info.di_target == -1) {
+        return fact(false, "the server of the door " + path + " has exited; RSMConfigLocked() is false");
+    }
+    return fact(true, "a live server, process " + std::to_string(info.di_target) + ", serves the door " + path +
+                          "; RSMConfigLocked() is true");
+}
+
+} // namespace
+
+const char *default_door_path()
+{
+    return DOOR_PATH;
+}
+
+void add_door_cases(std::vector<Case> &cases)
+{
+    cases.push_back({"door.probe",
+                     "the door at --door answers as one of the probe's outcomes: no door, not a door, server "
+                     "exited, live server (a fact; a failure only when --expect-daemon is given)",
+                     Needs::NOTHING, door_probe});
+}

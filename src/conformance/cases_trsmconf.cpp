@@ -1,0 +1,221 @@
+// Cases of the configuration library: its symbols, the controller count, trsm_get_config's
+// answers and trees, and trsm_free_config's release of trees it handed out and of trees
+// the caller built.
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "alloc_track.h"
+#include "cases.h"
+#include "checks.h"
+#include "runner.h"
+#include "tree.h"
+
+namespace {
+
+constexpr int32_t NO_CONFIGURATION = -1;
+
+Outcome num_controllers(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    if (p.trsm_get_num_controllers == nullptr) {
+        return unresolved("trsm_get_num_controllers is not exported");
+    }
+    int32_t first = p.trsm_get_num_controllers();
+    int32_t second = p.trsm_get_num_controllers();
+    if (first != second) {
+        return fail("answered " + std::to_string(first) + ", then " + std::to_string(second) +
+                    " (the number of controllers does not change between two calls)");
+    }
+    if (first > MAX_CONTROLLERS) {
+        return fail("answered " + std::to_string(first) + ", more than " + std::to_string(MAX_CONTROLLERS) +
+                    " (the caller probes every id from 0 to n-1, one call each)");
+    }
+    if (first <= 0) {
+        return pass("answered " + std::to_string(first) + ": no controllers");
+    }
+    return pass("answered " + std::to_string(first) + ": ids 0 to " + std::to_string(first - 1));
+}
+
+Outcome get_config_results(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    if (p.trsm_get_num_controllers == nullptr || p.trsm_get_config == nullptr || p.trsm_free_config == nullptr) {
+        return unresolved("trsm_get_num_controllers, trsm_get_config or trsm_free_config is not exported");
+    }
+    int32_t n = controller_count(p);
+    std::vector<int32_t> with, failed;
+    for (int32_t id = 0; id < n; id++) {
+        step("trsm_get_config(" + std::to_string(id) + ")");
+        controller_config_t *root = nullptr;
+        errno = 0;
+        int32_t rc = p.trsm_get_config(id, &root);
+        int err = errno;
+        std::string call = "trsm_get_config(" + std::to_string(id) + ")";
+        if (rc == 0 && root == nullptr) {
+            return fail(call + " answered 0 and left the tree pointer NULL (0 hands out a tree)");
+        }
+        if (rc == NO_CONFIGURATION && root != nullptr) {
+            return fail(call + " answered -1 (no configuration) and handed out a tree (-1 hands out none)");
+        }
+        if (rc != 0 && rc != NO_CONFIGURATION && err == 0) {
+            return fail(call + " answered " + std::to_string(rc) +
+                        " and left errno 0 (a failure other than -1 sets errno)");
+        }
+        if (rc == 0) {
+            with.push_back(id);
+        } else if (rc != NO_CONFIGURATION) {
+            failed.push_back(id);
+        }
+        if (root != nullptr) {
+            p.trsm_free_config(root);
+        }
+    }
+    return pass(std::to_string(n > 0 ? n : 0) + " ids probed: " + std::to_string(with.size()) +
+                " with a configuration" + (with.empty() ? "" : " (" + id_list(with) + ")") + ", " +
+                std::to_string(failed.size()) + " failed with errno set" +
+                (failed.empty() ? "" : " (" + id_list(failed) + ")"));
+}
+
+Outcome tree_consistent(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    if (p.trsm_get_num_controllers == nullptr || p.trsm_get_config == nullptr || p.trsm_free_config == nullptr) {
+        return unresolved("trsm_get_num_controllers, trsm_get_config or trsm_free_config is not exported");
+    }
+    std::vector<int32_t> ids = configured_ids(p);
+    if (ids.empty()) {
+        return skip("no controller holds a configuration, so no tree was handed out (--write checks one)");
+    }
+    for (int32_t id : ids) {
+        step("the tree of controller " + std::to_string(id));
+        controller_config_t *root = nullptr;
+        alloc_track::start();
+        int32_t rc = p.trsm_get_config(id, &root);
+        alloc_track::stop();
+        if (rc != 0 || root == nullptr) {
+            return unresolved("trsm_get_config(" + std::to_string(id) + ") answered " + std::to_string(rc) +
+                              " the second time, after 0 the first");
+        }
+        std::vector<TreeBlock> blocks;
+        bool heap_known = alloc_track::available() && !alloc_track::overflowed();
+        std::string fault = walk_tree(root, heap_known, blocks);
+        if (!fault.empty()) {
+            // A broken tree is not handed back: its release might fault on what was seen.
+            return fail("the tree of controller " + std::to_string(id) + ": " + fault);
+        }
+        p.trsm_free_config(root);
+    }
+    return pass(std::to_string(ids.size()) + " trees checked (" + id_list(ids) + ")" +
+                (alloc_track::available() ? "" : "; their blocks were not checked against the heap (no accounting)"));
+}
+
+Outcome free_handed_out(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    if (p.trsm_get_num_controllers == nullptr || p.trsm_get_config == nullptr || p.trsm_free_config == nullptr) {
+        return unresolved("trsm_get_num_controllers, trsm_get_config or trsm_free_config is not exported");
+    }
+    if (!alloc_track::available()) {
+        return unsupported("the allocation accounting is compiled out of this build of the kit");
+    }
+    std::vector<int32_t> ids = configured_ids(p);  // also the warm-up of any cache the library keeps
+    if (ids.empty()) {
+        return skip("no controller holds a configuration, so no tree was handed out (--write checks one)");
+    }
+    for (int32_t id : ids) {
+        std::string which = "the tree of controller " + std::to_string(id);
+        step(which);
+        controller_config_t *root = nullptr;
+        alloc_track::start();
+        int32_t rc = p.trsm_get_config(id, &root);
+        alloc_track::stop();
+        std::vector<TreeBlock> blocks;
+        if (rc != 0 || !walk_tree(root, false, blocks).empty()) {
+            return unresolved(which + " could not be walked (see trsmconf.get_config.tree-consistent)");
+        }
+        alloc_track::resume();
+        rc = p.trsm_free_config(root);
+        alloc_track::stop();
+        if (alloc_track::overflowed()) {
+            return unresolved("more blocks were live at once than the accounting holds");
+        }
+        std::vector<std::string> left;
+        for (const TreeBlock &b : blocks) {
+            if (alloc_track::is_live(b.address)) {
+                left.push_back(b.name);
+            }
+        }
+        if (!left.empty()) {
+            return fail("trsm_free_config on " + which + " left " + std::to_string(left.size()) + " of its " +
+                        std::to_string(blocks.size()) + " blocks behind: " + join(left, 8) +
+                        " (it releases the root and every record below it)");
+        }
+        if (alloc_track::live_count() != 0) {
+            return fail("trsm_get_config and trsm_free_config of " + which + " left " +
+                        std::to_string(alloc_track::live_count()) + " other blocks (" +
+                        std::to_string(alloc_track::live_bytes()) + " bytes) allocated");
+        }
+        if (rc != 0) {
+            return fail("trsm_free_config on " + which + " answered " + std::to_string(rc) + " (0: done)");
+        }
+    }
+    return pass(std::to_string(ids.size()) + " trees handed out and released, no block left behind");
+}
+
+Outcome free_caller_built(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    if (p.trsm_free_config == nullptr) {
+        return unresolved("trsm_free_config is not exported");
+    }
+    if (!alloc_track::available()) {
+        return unsupported("the allocation accounting is compiled out of this build of the kit");
+    }
+    for (const PartialTree &t : partial_trees()) {
+        step(std::string("trsm_free_config on ") + t.name);
+        alloc_track::start();
+        controller_config_t *root = t.build();
+        size_t built = alloc_track::live_count();
+        int32_t rc = p.trsm_free_config(root);
+        alloc_track::stop();
+        if (alloc_track::live_count() != 0) {
+            return fail(std::string("trsm_free_config on ") + t.name + " left " +
+                        std::to_string(alloc_track::live_count()) + " of its " + std::to_string(built) +
+                        " calloc blocks behind (it releases every block with free, also of a partly built tree)");
+        }
+        if (rc != 0) {
+            return fail(std::string("trsm_free_config on ") + t.name + " answered " + std::to_string(rc) +
+                        " (0: done)");
+        }
+    }
+    return pass(std::to_string(partial_trees().size()) + " trees built with calloc released, no block left behind");
+}
+
+} // namespace
+
+void add_trsmconf_cases(std::vector<Case> &cases)
+{
+    cases.push_back({"trsmconf.symbols.exported",
+                     "libtrsmconf.so loads with immediate binding and exports every function of trsmconf.h",
+                     Needs::TRSMCONF, [](const Context &ctx) { return symbols_outcome(ctx.platform.trsmconf); }});
+    cases.push_back({"trsmconf.get_num_controllers.range",
+                     "trsm_get_num_controllers answers the same n twice, at most 65536; 0 or less: no controllers",
+                     Needs::TRSMCONF, num_controllers});
+    cases.push_back({"trsmconf.get_config.results",
+                     "for every id, trsm_get_config answers 0 with a tree, -1 without one, or another status "
+                     "with errno set; never 0 without a tree",
+                     Needs::TRSMCONF, get_config_results});
+    cases.push_back({"trsmconf.get_config.tree-consistent",
+                     "every tree handed out has each positive count's array, non-NULL entries, counts and "
+                     "enumerations in range, NUL-terminated texts, heap blocks of the records' sizes",
+                     Needs::TRSMCONF, tree_consistent});
+    cases.push_back({"trsmconf.free_config.handed-out",
+                     "trsm_free_config releases every block of a tree trsm_get_config handed out",
+                     Needs::TRSMCONF, free_handed_out});
+    cases.push_back({"trsmconf.free_config.caller-built",
+                     "trsm_free_config releases with free every block of a calloc tree the caller built, "
+                     "also a partly built one",
+                     Needs::TRSMCONF, free_caller_built});
+}

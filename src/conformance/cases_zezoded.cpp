@@ -1,0 +1,202 @@
+// Cases of the statistics library: its symbols, the arrays its four list calls hand over,
+// and the route record get_route fills.
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "alloc_track.h"
+#include "cases.h"
+#include "checks.h"
+#include "runner.h"
+
+namespace {
+
+// The TCI identity records, copied; empty when there are none or the call is missing.
+std::vector<tci_portid_t> tcis_of(const Platform &p)
+{
+    std::vector<tci_portid_t> out;
+    if (p.fetch_rsm_tci_portids == nullptr) {
+        return out;
+    }
+    tci_portid_t *array = nullptr;
+    int n = p.fetch_rsm_tci_portids(&array);
+    if (n > 0 && array != nullptr) {
+        out.assign(array, array + n);
+        std::free(array);
+    }
+    return out;
+}
+
+// The controllers the route calls are asked about: those of the TCIs, else 0.
+std::vector<int> controllers_of(const Platform &p)
+{
+    std::set<int> ids;
+    for (const tci_portid_t &t : tcis_of(p)) {
+        ids.insert(t.controller_id);
+    }
+    if (ids.empty()) {
+        ids.insert(0);
+    }
+    return {ids.begin(), ids.end()};
+}
+
+// One list call under the accounting, its array checked.
+template <typename T, typename Call>
+std::string handed_out(const std::string &name, Call call, int &count)
+{
+    step(name);
+    T *array = nullptr;
+    alloc_track::start();
+    count = call(&array);
+    alloc_track::stop();
+    return check_handed_out(name, count, array, sizeof(T));
+}
+
+Outcome fetch_tcis(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    if (p.fetch_rsm_tci_portids == nullptr) {
+        return unresolved("fetch_rsm_tci_portids is not exported");
+    }
+    tcis_of(p);  // the warm-up of any cache the library keeps
+    int count = 0;
+    std::string fault = handed_out<tci_portid_t>(
+        "fetch_rsm_tci_portids", [&](tci_portid_t **a) { return p.fetch_rsm_tci_portids(a); }, count);
+    return fault.empty() ? pass("answered " + std::to_string(count) + " TCI identity records") : fail(fault);
+}
+
+Outcome tci_links(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    if (p.get_tci_links == nullptr) {
+        return unresolved("get_tci_links is not exported");
+    }
+    std::vector<tci_portid_t> tcis = tcis_of(p);
+    std::string note;
+    if (tcis.empty()) {
+        tcis.push_back(tci_portid_t{0, 0, 0});
+        note = " (no TCIs: asked with key 0 of controller 0)";
+    }
+    int total = 0;
+    for (const tci_portid_t &t : tcis) {
+        std::string name = "get_tci_links(" + std::to_string(t.tci_key) + ", " + std::to_string(t.controller_id) + ")";
+        int count = 0;
+        std::string fault = handed_out<link_kstat_t>(
+            name, [&](link_kstat_t **a) { return p.get_tci_links(t.tci_key, t.controller_id, a); }, count);
+        if (!fault.empty()) {
+            return fail(fault);
+        }
+        total += count > 0 ? count : 0;
+    }
+    return pass(std::to_string(tcis.size()) + " TCIs asked, " + std::to_string(total) + " link records" + note);
+}
+
+Outcome all_route_links(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    if (p.get_all_route_links == nullptr) {
+        return unresolved("get_all_route_links is not exported");
+    }
+    int count = 0;
+    std::string fault = handed_out<link_kstat_t>(
+        "get_all_route_links", [&](link_kstat_t **a) { return p.get_all_route_links(a); }, count);
+    return fault.empty() ? pass("answered " + std::to_string(count) + " link records") : fail(fault);
+}
+
+// A route record with guard bytes behind it, to see a write past its 260 bytes.
+struct GuardedRoute {
+    route_kstat_t route;
+    unsigned char guard[64];
+};
+constexpr unsigned char GUARD = 0xa5;
+
+Outcome route_bounds(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    if (p.get_route == nullptr) {
+        return unresolved("get_route is not exported");
+    }
+    const std::string &host = ctx.settings.host;
+    std::vector<std::string> seen;
+    for (int controller : controllers_of(p)) {
+        std::string name = "get_route(" + std::to_string(controller) + ", \"" + host + "\")";
+        step(name);
+        GuardedRoute g;
+        std::memset(&g, GUARD, sizeof g);
+        int rc = p.get_route(controller, host.c_str(), &g.route);
+        for (unsigned char b : g.guard) {
+            if (b != GUARD) {
+                return fail(name + " wrote past the " + std::to_string(sizeof g.route) + "-byte route record");
+            }
+        }
+        if (rc != 0) {
+            seen.push_back(name + ": " + std::to_string(rc) + " (a failure)");
+            continue;
+        }
+        const route_kstat_t &r = g.route;
+        if (r.route_state == ROUTE_STATE_NONE) {
+            seen.push_back(name + ": no route");
+            continue;
+        }
+        if (r.ntcis < 0 || r.ntcis > ROUTE_MAX_TCIS) {
+            return fail(name + " answered 0 with ntcis " + std::to_string(r.ntcis) + ", outside 0 to " +
+                        std::to_string(ROUTE_MAX_TCIS));
+        }
+        for (int i = 0; i < r.ntcis; i++) {
+            if (r.nlinks[i] < 0 || r.nlinks[i] > ROUTE_MAX_LINKS) {
+                return fail(name + " answered 0 with nlinks[" + std::to_string(i) + "] " + std::to_string(r.nlinks[i]) +
+                            ", outside 0 to " + std::to_string(ROUTE_MAX_LINKS));
+            }
+        }
+        seen.push_back(name + ": a route over " + std::to_string(r.ntcis) + " TCIs");
+    }
+    return pass(join(seen, 16));
+}
+
+Outcome route_links(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    if (p.get_route_links == nullptr) {
+        return unresolved("get_route_links is not exported");
+    }
+    const std::string &host = ctx.settings.host;
+    std::vector<std::string> seen;
+    for (int controller : controllers_of(p)) {
+        std::string name = "get_route_links(" + std::to_string(controller) + ", \"" + host + "\")";
+        int count = 0;
+        std::string fault = handed_out<link_kstat_t>(
+            name, [&](link_kstat_t **a) { return p.get_route_links(controller, host.c_str(), a); }, count);
+        if (!fault.empty()) {
+            return fail(fault);
+        }
+        seen.push_back(name + ": " + std::to_string(count));
+    }
+    return pass(join(seen, 16));
+}
+
+} // namespace
+
+void add_zezoded_cases(std::vector<Case> &cases)
+{
+    cases.push_back({"zezoded.symbols.exported",
+                     "libzezoded.so loads with immediate binding and exports every function of zezoded.h",
+                     Needs::ZEZODED, [](const Context &ctx) { return symbols_outcome(ctx.platform.zezoded); }});
+    cases.push_back({"zezoded.fetch_rsm_tci_portids.array",
+                     "fetch_rsm_tci_portids answers n with n records from the standard heap (free, realloc); "
+                     "never a positive n without an array",
+                     Needs::ZEZODED, fetch_tcis});
+    cases.push_back({"zezoded.get_tci_links.array",
+                     "get_tci_links answers, for every TCI, n with n link records from the standard heap",
+                     Needs::ZEZODED, tci_links});
+    cases.push_back({"zezoded.get_all_route_links.array",
+                     "get_all_route_links answers n with n link records from the standard heap",
+                     Needs::ZEZODED, all_route_links});
+    cases.push_back({"zezoded.get_route.bounds",
+                     "get_route fills only its record; on 0 with a route, ntcis and each nlinks are 0 to 4",
+                     Needs::ZEZODED, route_bounds});
+    cases.push_back({"zezoded.get_route_links.array",
+                     "get_route_links answers n with n link records from the standard heap",
+                     Needs::ZEZODED, route_links});
+}

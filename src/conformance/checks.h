@@ -1,0 +1,32 @@
+// Helpers the cases share: the controller ids, lists in messages, the symbol case, and the
+// check of an array handed over by the statistics library.
+#ifndef CONFORMANCE_CHECKS_H
+#define CONFORMANCE_CHECKS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+
+// The most controllers the caller is asked to probe, one trsm_get_config each.
+constexpr int32_t MAX_CONTROLLERS = 65536;
+
+// trsm_get_num_controllers bounded to 0 to MAX_CONTROLLERS.
+int32_t controller_count(const Platform &p);
+// The ids whose trsm_get_config answers 0; every tree is released again.
+std::vector<int32_t> configured_ids(const Platform &p);
+
+std::string id_list(const std::vector<int32_t> &ids);
+// At most limit names, then how many more.
+std::string join(const std::vector<std::string> &names, size_t limit);
+
+// PASS when the library exports every required function, else FAIL listing the missing.
+Outcome symbols_outcome(const Library &lib);
+
+// The check of an array that a statistics call handed over: count records of record_size
+// bytes at array, which the accounting saw allocated. "" or the fault, named after call.
+// On 1 or more the array is grown by one record with realloc and released with free.
+std::string check_handed_out(const std::string &call, int count, void *array, size_t record_size);
+
+#endif

@@ -1,0 +1,270 @@
+// divizira-conformance: checks a site's platform libraries (libtrsmconf.so, libzezoded.so)
+// and the RSM daemon's door against the contract libdivizira relies on. Each case runs in
+// a child process of its own; see docs/platform.md and divizira-conformance(1).
+#include <fnmatch.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "report.h"
+#include "runner.h"
+
+#ifndef CONFORMANCE_VERSION
+#error "CONFORMANCE_VERSION: the kit's version, set by the build"
+#endif
+
+namespace {
+
+constexpr const char *PROGRAM = "divizira-conformance";
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int DEFAULT_TIMEOUT = 10;
+// The route queries of libdivizira take host names of at most 24 bytes.
+constexpr size_t HOST_NAME_MAX_LENGTH = 24;
+
+const char USAGE[] =
+    "usage: divizira-conformance [--trsmconf FILE] [--zezoded FILE] [--door PATH] [--host NAME]\n"
+    "                            [--write --scratch-id N] [--threads N] [--timeout SECONDS]\n"
+    "                            [--expect-daemon] [--format text|tap|junit|json] [--output FILE]\n"
+    "                            [--list] [--case PATTERN]... [--version] [--help]\n";
+
+struct Options {
+    std::string trsmconf = "libtrsmconf.so";
+    std::string zezoded = "libzezoded.so";
+    Settings settings;
+    int timeout = DEFAULT_TIMEOUT;
+    Format format = Format::TEXT;
+    std::string output;
+    bool list = false;
+    std::vector<std::string> patterns;
+};
+
+[[noreturn]] void usage_error(const std::string &why)
+{
+    std::fprintf(stderr, "%s: %s\n%s", PROGRAM, why.c_str(), USAGE);
+    std::exit(EXIT_USAGE);
+}
+
+int number(const char *text, const char *option, long low, long high)
+{
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high) {
+        usage_error(std::string(option) + " takes a number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + ", not \"" + text + "\"");
+    }
+    return static_cast<int>(v);
+}
+
+std::string local_host_name()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) {
+        return "localhost";
+    }
+    std::string host(name);
+    return host.substr(0, host.find('.'));
+}
+
+Options parse(int argc, char **argv)
+{
+    enum { TRSMCONF = 256, ZEZODED, DOOR, HOST, WRITE, SCRATCH, THREADS, TIMEOUT, FORMAT, OUTPUT, LIST, CASE,
+           EXPECT_DAEMON, VERSION, HELP };
+    static const option longopts[] = {
+        {"trsmconf", required_argument, nullptr, TRSMCONF}, {"zezoded", required_argument, nullptr, ZEZODED},
+        {"door", required_argument, nullptr, DOOR},         {"host", required_argument, nullptr, HOST},
+        {"write", no_argument, nullptr, WRITE},             {"scratch-id", required_argument, nullptr, SCRATCH},
+        {"threads", required_argument, nullptr, THREADS},   {"timeout", required_argument, nullptr, TIMEOUT},
+        {"format", required_argument, nullptr, FORMAT},     {"output", required_argument, nullptr, OUTPUT},
+        {"list", no_argument, nullptr, LIST},               {"case", required_argument, nullptr, CASE},
+        {"expect-daemon", no_argument, nullptr, EXPECT_DAEMON},
+        {"version", no_argument, nullptr, VERSION},         {"help", no_argument, nullptr, HELP},
+        {nullptr, 0, nullptr, 0}};
+    Options o;
+    o.settings.door = default_door_path();
+    bool scratch_given = false;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
+        switch (c) {
+        case TRSMCONF: o.trsmconf = optarg; break;
+        case ZEZODED: o.zezoded = optarg; break;
+        case DOOR: o.settings.door = optarg; break;
+        case HOST: o.settings.host = optarg; break;
+        case WRITE: o.settings.write = true; break;
+        case SCRATCH:
+            o.settings.scratch_id = number(optarg, "--scratch-id", 0, INT_MAX);
+            scratch_given = true;
+            break;
+        case THREADS: o.settings.threads = number(optarg, "--threads", 1, 1024); break;
+        case TIMEOUT: o.timeout = number(optarg, "--timeout", 1, 3600); break;
+        case FORMAT: {
+            std::string f = optarg;
+            if (f == "text") o.format = Format::TEXT;
+            else if (f == "tap") o.format = Format::TAP;
+            else if (f == "junit") o.format = Format::JUNIT;
+            else if (f == "json") o.format = Format::JSON;
+            else usage_error("--format is text, tap, junit or json, not \"" + f + "\"");
+            break;
+        }
+        case OUTPUT: o.output = optarg; break;
+        case LIST: o.list = true; break;
+        case CASE: o.patterns.push_back(optarg); break;
+        case EXPECT_DAEMON: o.settings.expect_daemon = true; break;
+        case VERSION:
+            std::printf("%s\n", version_line(CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION).c_str());
+            std::exit(0);
+        case HELP: std::fputs(USAGE, stdout); std::exit(0);
+        default:
+            usage_error(optopt ? std::string("unknown option or missing argument: -") + static_cast<char>(optopt)
+                               : std::string("unknown option or missing argument: ") + argv[optind - 1]);
+        }
+    }
+    if (optind < argc) {
+        usage_error(std::string("unexpected argument: ") + argv[optind]);
+    }
+    if (o.settings.write != scratch_given) {
+        usage_error("--write and --scratch-id N go together: the kit writes only to the scratch id");
+    }
+    if (o.settings.host.empty()) {
+        o.settings.host = local_host_name();
+    }
+    o.settings.host = o.settings.host.substr(0, o.settings.host.find('.'));
+    if (o.settings.host.empty() || o.settings.host.size() > HOST_NAME_MAX_LENGTH) {
+        usage_error("--host takes a name of 1 to 24 bytes before its first '.'");
+    }
+    return o;
+}
+
+bool selected(const Options &o, const Case &c)
+{
+    if (o.patterns.empty()) {
+        return true;
+    }
+    for (const std::string &p : o.patterns) {
+        if (fnmatch(p.c_str(), c.id, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+[[noreturn]] void cannot_open(const char *what, const std::string &error)
+{
+    std::fprintf(stderr, "%s: cannot open %s: %s\n", PROGRAM, what, error.c_str());
+    std::exit(EXIT_USAGE);
+}
+
+// Asks, in a child of its own, whether the scratch id holds a configuration.
+void refuse_unless_scratch_free(const Context &ctx, int timeout)
+{
+    Case probe{"scratch", "", Needs::TRSMCONF, [](const Context &c) {
+                   std::string detail;
+                   int free_now = scratch_is_free(c, detail);
+                   return free_now == 1 ? pass() : free_now == 0 ? fail(detail) : unresolved(detail);
+               }};
+    CaseReport r = run_case(probe, ctx, timeout);
+    if (r.result != Result::PASS) {
+        std::fprintf(stderr, "%s: refusing to write to controller %d: %s\n", PROGRAM, ctx.settings.scratch_id,
+                     r.detail.c_str());
+        std::exit(EXIT_USAGE);
+    }
+}
+
+// Removes what the write case may have left, in a child of its own; "" or what went wrong.
+std::string clean_scratch(const Context &ctx, int timeout)
+{
+    Case cleanup{"cleanup", "", Needs::TRSMCONF, [](const Context &c) {
+                     std::string why = remove_scratch(c);
+                     return why.empty() ? pass() : fail(why);
+                 }};
+    CaseReport r = run_case(cleanup, ctx, timeout);
+    return r.result == Result::PASS ? std::string{} : r.detail;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o = parse(argc, argv);
+    std::vector<const Case *> cases;
+    for (const Case &c : all_cases()) {
+        if (selected(o, c)) {
+            cases.push_back(&c);
+        }
+    }
+    if (cases.empty()) {
+        usage_error("no case matches the --case patterns given (--list shows them)");
+    }
+    if (o.list) {
+        std::printf("%s\n", version_line(CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION).c_str());
+        for (const Case *c : cases) {
+            std::printf("%-38s %s\n", c->id, c->contract);
+        }
+        return 0;
+    }
+
+    bool need_trsmconf = false, need_zezoded = false;
+    for (const Case *c : cases) {
+        need_trsmconf |= c->needs == Needs::TRSMCONF || c->needs == Needs::BOTH;
+        need_zezoded |= c->needs == Needs::ZEZODED || c->needs == Needs::BOTH;
+    }
+    Platform platform;
+    std::string error;
+    if (need_trsmconf && !open_trsmconf(platform, o.trsmconf, error)) {
+        cannot_open("the configuration library", error);
+    }
+    if (need_zezoded && !open_zezoded(platform, o.zezoded, error)) {
+        cannot_open("the statistics library", error);
+    }
+    Context ctx{platform, o.settings};
+    bool writes = false;
+    for (const Case *c : cases) {
+        writes |= std::strcmp(c->id, WRITE_CASE_ID) == 0;
+    }
+    if (writes && o.settings.write) {
+        refuse_unless_scratch_free(ctx, o.timeout);
+    }
+
+    RunInfo run{CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION, platform.trsmconf.path,
+                platform.zezoded.path, o.settings.door, {}};
+    for (const Case *c : cases) {
+        CaseReport r = run_case(*c, ctx, o.timeout);
+        if (std::strcmp(c->id, WRITE_CASE_ID) == 0 && o.settings.write) {
+            std::string left = clean_scratch(ctx, o.timeout);
+            if (!left.empty()) {
+                r.result = Result::FAIL;
+                r.detail += (r.detail.empty() ? "" : "; ") + std::string("removing what the case wrote failed: ") + left;
+            }
+        }
+        run.reports.push_back(std::move(r));
+    }
+
+    bool failed = false;
+    for (const CaseReport &r : run.reports) {
+        failed |= r.result == Result::FAIL || r.result == Result::UNRESOLVED;
+    }
+    if (o.output.empty()) {
+        write_report(std::cout, run, o.format);
+        std::cout.flush();
+    } else {
+        std::ofstream out(o.output);
+        write_report(out, run, o.format);
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "%s: cannot write the report to %s\n", PROGRAM, o.output.c_str());
+            return EXIT_USAGE;
+        }
+    }
+    return failed ? EXIT_FAILED : 0;
+}

@@ -1,0 +1,215 @@
+#include "runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+// What a child writes on its report pipe: frames of a kind letter, the payload's length
+// in 8 hex digits, the payload. 'S': the step it is at; 'R': the result letter, then the detail.
+int report_fd = -1;
+constexpr size_t OUTPUT_LIMIT = 64 * 1024;
+
+void write_all(int fd, const char *data, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void frame(char kind, const std::string &payload)
+{
+    if (report_fd < 0) {
+        return;
+    }
+    char head[10];
+    std::snprintf(head, sizeof head, "%c%08zx", kind, payload.size());
+    std::string all = std::string(head, 9) + payload;
+    write_all(report_fd, all.data(), all.size());
+}
+
+double now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+[[noreturn]] void child(const Case &c, const Context &ctx, int report, int output)
+{
+    setpgid(0, 0);
+    dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);
+    ::close(output);
+    report_fd = report;
+    Outcome o{Result::UNRESOLVED, {}};
+    // An exception of the kit's own (out of memory) is not the library's failure.
+    try {
+        o = c.run(ctx);
+    } catch (const std::exception &e) {
+        o = unresolved(std::string("the kit's check itself failed: ") + e.what());
+    }
+    const char letter[] = {'P', 'F', 'R', 'U', 'S'};
+    frame('R', std::string(1, letter[static_cast<int>(o.result)]) + o.detail);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}
+
+Result from_letter(char l)
+{
+    switch (l) {
+    case 'P': return Result::PASS;
+    case 'F': return Result::FAIL;
+    case 'U': return Result::UNSUPPORTED;
+    case 'S': return Result::SKIP;
+    default: return Result::UNRESOLVED;
+    }
+}
+
+// Takes the complete frames off the front of buffer.
+void parse_frames(std::string &buffer, std::string &last_step, bool &have_result, Outcome &outcome)
+{
+    while (buffer.size() >= 9) {
+        size_t n = std::strtoul(buffer.substr(1, 8).c_str(), nullptr, 16);
+        if (buffer.size() < 9 + n) {
+            return;
+        }
+        std::string payload = buffer.substr(9, n);
+        if (buffer[0] == 'S') {
+            last_step = payload;
+        } else if (buffer[0] == 'R' && !payload.empty()) {
+            have_result = true;
+            outcome = Outcome{from_letter(payload[0]), payload.substr(1)};
+        }
+        buffer.erase(0, 9 + n);
+    }
+}
+
+std::string signal_text(int sig)
+{
+    const char *abbrev = sigabbrev_np(sig);
+    return "killed by signal " + std::to_string(sig) + (abbrev ? std::string(" (SIG") + abbrev + ")" : "");
+}
+
+} // namespace
+
+void step(const std::string &what)
+{
+    frame('S', what);
+}
+
+CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
+{
+    CaseReport r{&c, Result::UNRESOLVED, {}, {}, 0};
+    int report[2], output[2];
+    if (pipe2(report, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+        r.detail = std::string("could not make the pipes to a child: ") + std::strerror(errno);
+        return r;
+    }
+    std::fflush(nullptr);
+    double start = now();
+    pid_t pid = fork();
+    if (pid < 0) {
+        r.detail = std::string("could not start a child: ") + std::strerror(errno);
+        return r;
+    }
+    if (pid == 0) {
+        ::close(report[0]);
+        ::close(output[0]);
+        child(c, ctx, report[1], output[1]);
+    }
+    setpgid(pid, pid);
+    ::close(report[1]);
+    ::close(output[1]);
+    fcntl(output[0], F_SETFL, O_NONBLOCK);
+
+    std::string buffer, last_step;
+    bool have_result = false, report_open = true, output_open = true, timed_out = false;
+    Outcome outcome{Result::UNRESOLVED, {}};
+    int status = 0;
+    double deadline = start + timeout_seconds;
+    while (true) {
+        pollfd fds[2] = {{report_open ? report[0] : -1, POLLIN, 0}, {output_open ? output[0] : -1, POLLIN, 0}};
+        ::poll(fds, 2, 50);
+        char chunk[4096];
+        if (report_open && (fds[0].revents & (POLLIN | POLLHUP))) {
+            ssize_t n = ::read(report[0], chunk, sizeof chunk);
+            if (n > 0) {
+                buffer.append(chunk, static_cast<size_t>(n));
+                parse_frames(buffer, last_step, have_result, outcome);
+            } else if (n == 0) {
+                report_open = false;
+            }
+        }
+        if (output_open && (fds[1].revents & (POLLIN | POLLHUP))) {
+            ssize_t n = ::read(output[0], chunk, sizeof chunk);
+            if (n > 0) {
+                if (r.output.size() < OUTPUT_LIMIT) {
+                    r.output.append(chunk, static_cast<size_t>(n));
+                }
+            } else if (n == 0) {
+                output_open = false;
+            }
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            break;
+        }
+        if (now() > deadline) {
+            timed_out = true;
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+    }
+    // What the child wrote just before it ended.
+    char chunk[4096];
+    ssize_t n;
+    while (report_open && (n = ::read(report[0], chunk, sizeof chunk)) > 0) {
+        buffer.append(chunk, static_cast<size_t>(n));
+    }
+    parse_frames(buffer, last_step, have_result, outcome);
+    while (output_open && (n = ::read(output[0], chunk, sizeof chunk)) > 0 && r.output.size() < OUTPUT_LIMIT) {
+        r.output.append(chunk, static_cast<size_t>(n));
+    }
+    // Whatever the library left running in the child's group goes too.
+    kill(-pid, SIGKILL);
+    ::close(report[0]);
+    ::close(output[0]);
+    r.seconds = now() - start;
+
+    std::string where = last_step.empty() ? "" : " at the step \"" + last_step + "\"";
+    if (timed_out) {
+        r.result = Result::FAIL;
+        r.detail = "did not finish within " + std::to_string(timeout_seconds) + " s" + where +
+                   " (a hang: the contract's calls return)";
+    } else if (WIFSIGNALED(status)) {
+        r.result = Result::FAIL;
+        r.detail = "the case's process was " + signal_text(WTERMSIG(status)) + where;
+    } else if (!have_result) {
+        r.result = Result::FAIL;
+        r.detail = "the case's process exited with status " + std::to_string(WEXITSTATUS(status)) + where +
+                   " before the case ended (a library function ended the process)";
+    } else {
+        r.result = outcome.result;
+        r.detail = outcome.detail;
+    }
+    return r;
+}

@@ -1,0 +1,24 @@
+// Runs one case in a child process of its own with a time limit: a crash or a hang in a
+// library under test ends that child, becomes the case's FAIL naming the signal or the
+// timeout, and the run goes on.
+#ifndef CONFORMANCE_RUNNER_H
+#define CONFORMANCE_RUNNER_H
+
+#include <string>
+
+#include "cases.h"
+
+struct CaseReport {
+    const Case *c;
+    Result result;
+    std::string detail;
+    std::string output;   // what the child wrote to standard output and error
+    double seconds;
+};
+
+CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds);
+
+// Inside a case: names the step it is at, so that a crash or a hang is reported with it.
+void step(const std::string &what);
+
+#endif

@@ -1,0 +1,46 @@
+// Configuration trees as the kit sees them: the walk that checks a tree handed out by a
+// library, the trees the kit builds itself (complete and partly built), and a field by
+// field description for comparing two trees.
+#ifndef CONFORMANCE_TREE_H
+#define CONFORMANCE_TREE_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "config_records.h"
+
+// One allocation of a tree: a record or a pointer array.
+struct TreeBlock {
+    const void *address;
+    size_t size;          // what the tree needs of it
+    std::string name;     // its place in the tree, e.g. "routing->tcis[1]"
+};
+
+// Walks the tree, checking what a reader relies on: each positive count has its array,
+// each array entry is non-NULL and distinct, counts are 0 or more, enumerations within
+// their ranges, host names NUL-terminated within their buffers, the routing record present.
+// With heap_known (the tree was made while the allocation accounting recorded), every
+// block must be a live heap block at least as large as the tree needs, which also bounds
+// the reading of each pointer array. Returns "" or the first fault; blocks gets every
+// block seen up to there.
+std::string walk_tree(const controller_config_t *root, bool heap_known, std::vector<TreeBlock> &blocks);
+
+// A complete tree of the kit's own for controller id, every block from calloc as
+// libdivizira builds it; variant 1 differs from variant 0 in every data field.
+controller_config_t *build_tree(int32_t controller_id, int variant);
+
+// The partly built trees trsm_free_config must accept, by name.
+struct PartialTree {
+    const char *name;
+    controller_config_t *(*build)();
+};
+const std::vector<PartialTree> &partial_trees();
+
+// Every data field of the tree, one "place=value" a line, pointers left out.
+std::string describe_tree(const controller_config_t *root);
+
+// The first line where two descriptions differ, as "place: expected X, read back Y".
+std::string first_difference(const std::string &expected, const std::string &actual);
+
+#endif

@@ -1,0 +1,296 @@
+// A small configuration library that keeps the contract, kept in memory: controllers 0 to
+// 3, controller 1 holding a configuration. Built once as it is and once per fault, each
+// BREAK_* macro breaking one point of the contract (see ../CMakeLists.txt). A replacement
+// of libtrsmconf.so as a site would write one against the installed headers.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "trsmconf.h"
+
+#define API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr int32_t CONTROLLERS = 4;
+constexpr int32_t CONFIGURED = 1;
+
+template <typename T>
+T *zeroed()
+{
+    return static_cast<T *>(calloc(1, sizeof(T)));
+}
+
+template <typename T>
+T **pointers(int32_t n)
+{
+    return static_cast<T **>(calloc(static_cast<size_t>(n), sizeof(T *)));
+}
+
+// The one stored configuration of the write sequence (the scratch id), in this process.
+controller_config_t *stored = nullptr;
+
+// Its trace beyond the process: while a configuration is written, the file named by
+// $BROKEN_TRSMCONF_MARKER holds its controller id, so that another process (the kit's
+// cleanup) sees it, and a run can tell whether the kit removed what it wrote.
+int32_t marked_id()
+{
+    const char *path = getenv("BROKEN_TRSMCONF_MARKER");
+    FILE *f = path != nullptr ? fopen(path, "r") : nullptr;
+    int id = -1;
+    if (f != nullptr) {
+        if (fscanf(f, "%d", &id) != 1) {
+            id = -1;
+        }
+        fclose(f);
+    }
+    return id;
+}
+
+void mark(int32_t id)
+{
+    const char *path = getenv("BROKEN_TRSMCONF_MARKER");
+    if (path == nullptr) {
+        return;
+    }
+    if (id < 0) {
+        unlink(path);
+    } else if (FILE *f = fopen(path, "w")) {
+        fprintf(f, "%d\n", id);
+        fclose(f);
+    }
+}
+
+controller_config_t *copy_tree(const controller_config_t *from);
+
+controller_config_t *sample_tree(int32_t id)
+{
+    auto *root = zeroed<controller_config_t>();
+    root->controller_id = static_cast<uint32_t>(id);
+    strcpy(root->hostname, "sample");
+    root->routing = zeroed<routing_config_t>();
+    routing_config_t *r = root->routing;
+    r->ntcis = 1;
+    r->tcis = pointers<tci_config_t>(1);
+    r->tcis[0] = zeroed<tci_config_t>();
+    r->tcis[0]->topology_type = 1;
+    r->npolicies = 1;
+    r->policy = pointers<routing_policy_config_t>(1);
+    r->policy[0] = zeroed<routing_policy_config_t>();
+    r->policy[0]->npreferred_routes = 1;
+    r->policy[0]->preferred_routes = pointers<preferred_route_config_t>(1);
+    r->policy[0]->preferred_routes[0] = zeroed<preferred_route_config_t>();
+    r->policy[0]->preferred_routes[0]->route_type = ROUTE_BY_TCI;
+    r->stripe_groups = pointers<stripe_group_config_t>(0);
+    root->nmembers = 2;
+#if defined(BREAK_COUNT_WITHOUT_ARRAY)
+    root->members = nullptr;  // a count without its array
+#elif defined(BREAK_SHORT_ARRAY)
+    root->members = pointers<member_config_t>(1);  // room for one of the two
+    root->members[0] = zeroed<member_config_t>();
+#else
+    root->members = pointers<member_config_t>(2);
+    root->members[0] = zeroed<member_config_t>();
+#if !defined(BREAK_NULL_ENTRY)
+    root->members[1] = zeroed<member_config_t>();
+#endif
+    strcpy(root->members[0]->hostname, "m0");
+#endif
+#if defined(BREAK_TEXT_WITHOUT_NUL)
+    memset(root->hostname, 'x', sizeof root->hostname);
+#endif
+#if defined(BREAK_ENUM_RANGE)
+    r->tcis[0]->topology_type = 3;
+#endif
+    return root;
+}
+
+template <typename T>
+void free_level(T **array, int32_t count)
+{
+    if (array == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < count; i++) {
+        free(array[i]);
+    }
+    free(array);
+}
+
+void free_tree(controller_config_t *root)
+{
+#if defined(BREAK_LEAKING_FREE)
+    free(root);  // the records below the root are left behind
+    return;
+#endif
+#if defined(BREAK_HANG)
+    if (root->nmembers < 0) {
+        for (;;) {
+            pause();  // a release that never ends on a count of -1
+        }
+    }
+#endif
+    if (routing_config_t *r = root->routing) {
+        free_level(r->tcis, r->ntcis);
+        free_level(r->stripe_groups, r->nstripe_groups);
+        if (r->policy != nullptr) {
+            for (int32_t i = 0; i < r->npolicies; i++) {
+                if (r->policy[i] != nullptr) {
+                    free_level(r->policy[i]->preferred_routes, r->policy[i]->npreferred_routes);
+                }
+            }
+        }
+        free_level(r->policy, r->npolicies);
+        free(r);
+    }
+    free_level(root->members, root->nmembers);
+    free(root);
+}
+
+template <typename T>
+T **copy_level(T *const *from, int32_t n)
+{
+    T **to = pointers<T>(n > 0 ? n : 0);
+    for (int32_t i = 0; i < n; i++) {
+        to[i] = zeroed<T>();
+        *to[i] = *from[i];
+    }
+    return to;
+}
+
+controller_config_t *copy_tree(const controller_config_t *from)
+{
+    auto *root = zeroed<controller_config_t>();
+    *root = *from;
+    root->routing = zeroed<routing_config_t>();
+    *root->routing = *from->routing;
+    routing_config_t *r = root->routing;
+    r->tcis = copy_level(from->routing->tcis, r->ntcis);
+    r->stripe_groups = copy_level(from->routing->stripe_groups, r->nstripe_groups);
+    r->policy = copy_level(from->routing->policy, r->npolicies);
+    for (int32_t i = 0; i < r->npolicies; i++) {
+        r->policy[i]->preferred_routes =
+            copy_level(from->routing->policy[i]->preferred_routes, r->policy[i]->npreferred_routes);
+    }
+    root->members = copy_level(from->members, root->nmembers);
+    return root;
+}
+
+} // namespace
+
+API int32_t trsm_get_num_controllers(void)
+{
+#if defined(BREAK_EXIT)
+    exit(3);
+#endif
+    return CONTROLLERS;
+}
+
+API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
+{
+    if (controller_id < 0 || controller_id >= CONTROLLERS) {
+        errno = EINVAL;
+        return -2;
+    }
+#if defined(BREAK_CRASH)
+    if (controller_id == CONFIGURED) {
+        raise(SIGSEGV);
+    }
+#endif
+#if defined(BREAK_STATUS_WITHOUT_ERRNO)
+    if (controller_id == 2) {
+        errno = 0;
+        return -2;
+    }
+#endif
+    if (controller_id == CONFIGURED) {
+#if defined(BREAK_ZERO_WITHOUT_TREE)
+        return 0;
+#endif
+        *root = sample_tree(controller_id);
+        return 0;
+    }
+    if (stored != nullptr && static_cast<int32_t>(stored->controller_id) == controller_id) {
+        *root = copy_tree(stored);
+        return 0;
+    }
+    if (marked_id() == controller_id) {  // written by another process
+        *root = sample_tree(controller_id);
+        return 0;
+    }
+    return -1;
+}
+
+API int32_t trsm_free_config(controller_config_t *root)
+{
+    if (root == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    free_tree(root);
+    return 0;
+}
+
+API int32_t trsm_initial_config(controller_config_t *root)
+{
+    if (stored != nullptr || marked_id() == static_cast<int32_t>(root->controller_id)) {
+        errno = EEXIST;
+        return -1;
+    }
+    stored = copy_tree(root);
+    mark(static_cast<int32_t>(root->controller_id));
+    return 0;
+}
+
+API int32_t trsm_replace_config([[maybe_unused]] controller_config_t *root)
+{
+    if (stored == nullptr) {
+        errno = ENOENT;
+        return -1;
+    }
+#if !defined(BREAK_REPLACE_NOT_STORED)
+    free_tree(stored);
+    stored = copy_tree(root);
+#endif
+    return 0;
+}
+
+API int32_t trsm_install_config(int32_t, int32_t, int32_t *)
+{
+    return stored != nullptr ? 0 : ENOENT;
+}
+
+API int32_t trsm_enable_config(int32_t, int32_t, int32_t *)
+{
+    return stored != nullptr ? 0 : ENOENT;
+}
+
+API int32_t trsm_remove_config(int32_t controller_id)
+{
+#if defined(BREAK_REMOVE_FAILS)
+    (void)controller_id;
+    errno = EPERM;
+    return -1;
+#endif
+    bool here = stored != nullptr && static_cast<int32_t>(stored->controller_id) == controller_id;
+    if (!here && marked_id() != controller_id) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (here) {
+        free_tree(stored);
+        stored = nullptr;
+    }
+    mark(-1);
+    return 0;
+}
+
+#if !defined(BREAK_MISSING_SYMBOL)
+API int32_t trsm_save_config(const char *, controller_config_t *)
+{
+    return 0;
+}
+#endif
