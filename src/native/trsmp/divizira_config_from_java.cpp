@@ -57,10 +57,12 @@ void member_trace(const char *text)
     log_message(text);
 }
 
-void member_trace(const char *format, int value)
+template <const char *Format>
+void member_trace(int value)
 {
+    constexpr size_t percent = percent_index(Format);  // found at compile time
     char line[MSG_STRING_SIZE];
-    compose_int(line, sizeof line, format, value);
+    compose_int_at(line, sizeof line, Format, percent, value);
     log_message(line);
 }
 
@@ -251,7 +253,7 @@ int read_member(JNIEnv *env, jobject member, int index, member_config_t *m)
     if (get_ncslice_array(env, member, FIELD_EXPORTED_NCSLICES, m->exported_ncslices) != 0) {
         return -1;
     }
-    member_trace(TRACE_DO_EXCEPTION_CHECK, index);
+    member_trace<TRACE_DO_EXCEPTION_CHECK>(index);
     if (env->ExceptionCheck()) {
         env->ExceptionDescribe();
         return -1;
@@ -413,7 +415,7 @@ int get_member_info(JNIEnv *env, jobject controller, int count, member_config_t 
     if (level_array(env, controller, FIELD_MEMBERS, SIG_MEMBERS, count, array) != 0) {
         return -1;
     }
-    member_trace(TRACE_MEMBER_ARRAY_COUNT, count);
+    member_trace<TRACE_MEMBER_ARRAY_COUNT>(count);
     for (int i = 0; i < count; i++) {
         LocalRef<jobject> member(env, env->GetObjectArrayElement(array.get(), i));
         if (read_member(env, member.get(), i, (*slot)[i]) != 0) {

@@ -165,7 +165,8 @@ int read_unsigned(JNIEnv *env, jobject obj, const char *name, U *dest, const cha
         return -1;
     }
     if constexpr (std::is_same_v<U, uint64_t>) {
-        compose_int(msg_string, sizeof msg_string, TRACE_UINT64, static_cast<long long>(value));
+        constexpr size_t percent = percent_index(TRACE_UINT64);
+        compose_int_at(msg_string, sizeof msg_string, TRACE_UINT64, percent, static_cast<long long>(value));
         log_message(msg_string);
     }
     if (value < 0) {
