@@ -153,6 +153,7 @@ Count operator-(const Count &a, const Count &b)
 }
 
 JNIEnv *env = nullptr;
+std::string scratch;  // the heap check's scratch folder, removed at exit on every path
 int report_fd = STDERR_FILENO;  // where a failure is described while the log goes to /dev/null
 
 // Runs fn(counting env) in a local frame of its own and counts what it does.
@@ -354,6 +355,13 @@ bool heap_flat(FILE *out)
         std::fprintf(stderr, "divizira_call_counts: no scratch folder\n");
         std::exit(2);
     }
+    scratch = dir;
+    std::atexit([] {
+        std::string cleanup = "rm -rf '" + scratch + "'";
+        if (std::system(cleanup.c_str()) != 0) {
+            std::fprintf(stderr, "divizira_call_counts: %s left behind\n", scratch.c_str());
+        }
+    });
     std::string store = std::string(dir) + "/store", fabric = std::string(dir) + "/fabric.conf";
     mkdir(store.c_str(), 0700);
     setenv("TRSMCONF_DIR", store.c_str(), 1);
@@ -390,10 +398,6 @@ bool heap_flat(FILE *out)
     dup2(saved, STDERR_FILENO);
     close(saved);
     close(null);
-    std::string cleanup = std::string("rm -rf '") + dir + "'";
-    if (std::system(cleanup.c_str()) != 0) {
-        std::fprintf(stderr, "divizira_call_counts: %s left behind\n", dir);
-    }
 
     std::fprintf(out, "\nnative heap in use over %d calls, after %d to warm up (bytes; flat within %ld):\n", HEAP_CALLS,
                  HEAP_CALLS, HEAP_SLACK);
