@@ -91,6 +91,14 @@ public final class DiviziraBench {
         }
     }
 
+    /** The q-quantile of sorted values, interpolated between neighbours. */
+    static double quantile(double[] sorted, double q) {
+        double at = q * (sorted.length - 1);
+        int i = (int) Math.floor(at);
+        int j = Math.min(i + 1, sorted.length - 1);
+        return sorted[i] + (sorted[j] - sorted[i]) * (at - i);
+    }
+
     static double median(double[] values) {
         double[] s = values.clone();
         Arrays.sort(s);
@@ -134,7 +142,7 @@ public final class DiviziraBench {
         out.println("times per call: median (min) over the measured iterations; ratio = library median / "
                 + "Java deep-copy median");
         out.println("floor x = median over the rounds of (library - stand-in) / floor; stand-in = (floor through the"
-                + " stand-ins) - floor, of the same round");
+                + " stand-ins) - floor, of the same round; x quartiles: the first and third quartile of those ratios");
 
         long start = System.nanoTime();
         warmUpCopies();
@@ -475,11 +483,22 @@ public final class DiviziraBench {
          * cancels out instead of landing in one of the medians.
          */
         double floorRatio() {
+            return median(floorRatios());
+        }
+
+        double[] floorRatios() {
             double[] ratios = new double[lib.rounds.length];
             for (int k = 0; k < ratios.length; k++) {
                 ratios[k] = 1 + (lib.rounds[k] - through.rounds[k]) / floor.rounds[k];
             }
-            return median(ratios);
+            return ratios;
+        }
+
+        /** The spread of the per-round ratios: their first and third quartiles. */
+        String floorSpread() {
+            double[] s = floorRatios();
+            Arrays.sort(s);
+            return String.format(Locale.ROOT, "%.3f-%.3f", quantile(s, 0.25), quantile(s, 0.75));
         }
     }
 
@@ -490,8 +509,9 @@ public final class DiviziraBench {
 
     private static void print(String title, String unit, Row[] rows) {
         out.printf(Locale.ROOT, "%n%s%n", title);
-        out.printf(Locale.ROOT, "%8s %6s %12s %12s %11s %10s %7s %11s %11s %7s %8s %8s %8s%n", unit + "s", "iters",
-                "median us", "min us", "us/" + unit, "copy us", "ratio", "floor us", "stand-in us", "floor x",
+        out.printf(Locale.ROOT, "%8s %6s %12s %12s %11s %10s %7s %11s %11s %7s %13s %8s %8s %8s%n", unit + "s",
+                "iters", "median us", "min us", "us/" + unit, "copy us", "ratio", "floor us", "stand-in us", "floor x",
+                "x quartiles",
                 "growth", "min gr.", "copy gr.");
         Row largest = null;
         for (int i = 0; i < rows.length; i++) {
@@ -525,16 +545,17 @@ public final class DiviziraBench {
             String floor = floored ? String.format(Locale.ROOT, "%.1f", r.floor.median / 1e3) : "-";
             String standIn = floored ? String.format(Locale.ROOT, "%.1f", r.standIn() / 1e3) : "-";
             String floorRatio = floored ? String.format(Locale.ROOT, "%.3f", r.floorRatio()) : "-";
-            out.printf(Locale.ROOT, "%8d %6d %12.1f %12.1f %11.3f %10s %7s %11s %11s %7s %8s %8s %8s%n", r.size,
+            String spread = floored ? r.floorSpread() : "-";
+            out.printf(Locale.ROOT, "%8d %6d %12.1f %12.1f %11.3f %10s %7s %11s %11s %7s %13s %8s %8s %8s%n", r.size,
                     r.lib.iterations, r.lib.median / 1e3, r.lib.min / 1e3, r.lib.median / 1e3 / r.size, copy, ratio,
-                    floor, standIn, floorRatio, growth, minGrowth, copyGrowth);
+                    floor, standIn, floorRatio, spread, growth, minGrowth, copyGrowth);
             if (floored) {
                 largest = r;
             }
         }
         if (largest != null) {
-            floorSummary.add(String.format(Locale.ROOT, "%s at %d: x%.3f", title.replaceAll(" over .*", ""),
-                    largest.size, largest.floorRatio()));
+            floorSummary.add(String.format(Locale.ROOT, "%s at %d: x%.3f (%s)", title.replaceAll(" over .*", ""),
+                    largest.size, largest.floorRatio(), largest.floorSpread()));
         }
     }
 

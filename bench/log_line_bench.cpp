@@ -76,6 +76,15 @@ void BM_log_message(benchmark::State &state)
     }
 }
 
+// One of debug_link's field lines composed, as the library does it before logging it.
+void BM_compose_int(benchmark::State &state)
+{
+    char text[256];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compose_int(text, sizeof text, "\tlocal link     = %d\n", 1234));
+    }
+}
+
 // debug_link's ten lines of a typical record, and their floor: the same ten byte counts.
 void BM_debug_link(benchmark::State &state)
 {
@@ -112,6 +121,7 @@ BENCHMARK(BM_snprintf_line);
 BENCHMARK(BM_write_80_bytes);
 BENCHMARK(BM_floor_line);
 BENCHMARK(BM_log_message);
+BENCHMARK(BM_compose_int);
 BENCHMARK(BM_debug_link);
 BENCHMARK(BM_debug_link_floor);
 

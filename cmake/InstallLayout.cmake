@@ -18,6 +18,10 @@ if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   endif()
   file(RELATIVE_PATH jni_to_lib ${jni_abs} ${CMAKE_INSTALL_FULL_LIBDIR})
   set(DIVIZIRA_JNI_INSTALL_RPATH "$ORIGIN/${jni_to_lib}")
+  # The conformance kit in bin/ opens the platform libraries by name with dlopen, which
+  # searches the program's own run path.
+  file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  set(DIVIZIRA_BIN_INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
 endif()
 
 # The build tree mirrors the installed share/ folders, so that the demonstration jar finds

@@ -17,3 +17,15 @@ foreach(library TRSMCONF ZEZODED)
     message(FATAL_ERROR "no ${library} symbol list read from ${platform_symbols_header}")
   endif()
 endforeach()
+
+# divizira_symbol_version_script(<TRSMCONF|ZEZODED> <output>): writes the version script
+# that exports that library's required functions alone (and hides the std:: template
+# instances the compiler emits as weak symbols). Rewritten only when its text changes, so
+# that a new configure does not relink.
+function(divizira_symbol_version_script library output)
+  set(lines "")
+  foreach(name ${DIVIZIRA_${library}_SYMBOLS})
+    string(APPEND lines "    ${name};\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${output} CONTENT "{\n  global:\n${lines}  local: *;\n};\n" @ONLY)
+endfunction()

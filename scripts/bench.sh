@@ -2,8 +2,9 @@
 # Builds the library (RelWithDebInfo, no sanitizers, no tests) into ${BENCH_BUILD_DIR:-build-bench}
 # and runs the benchmark harness bench/DiviziraBench.java against it, with a temporary
 # configuration store and a fabric file the harness generates, after the micro-benchmark of
-# one log line (bench/log_line_bench.cpp, where Google Benchmark is installed). Takes a few
-# minutes at most.
+# one log line (bench/log_line_bench.cpp, where Google Benchmark is installed) and the count of
+# the JNI calls, log lines and allocations of one element of each kind against the floor
+# (bench/count). Takes a few minutes at most.
 #
 # The report goes to standard output. The library's log (standard error, many lines per
 # member and per link) goes to /dev/null while measuring, or to the file named by BENCH_LOG;
@@ -48,6 +49,11 @@ if [ -x "$build/bin/log_line_bench" ]; then
     "$build/bin/log_line_bench" --benchmark_min_time=$min_time 2>/dev/null
 else
     echo "no micro-benchmark of the log line: log_line_bench was not built (see $build/bench-build.log)"
+fi
+if [ -x "$build/bin/divizira_call_counts" ]; then
+    "$build/bin/divizira_call_counts"
+else
+    echo "no JNI call count: divizira_call_counts was not built (see $build/bench-build.log)"
 fi
 # The report is written to descriptor 3 (this script's standard output); the JVM's own
 # standard output carries only the library's trace and is dropped.

@@ -29,4 +29,12 @@ done
 ! find "$prefix" -name 'libtrsmconf_fault_hook*' | grep . || { echo "the tests' store variant was installed"; exit 1; }
 ! grep -a -q TRSMCONF_FAULT "$libdir/libtrsmconf.so" || { echo "the installed libtrsmconf.so reads TRSMCONF_FAULT"; exit 1; }
 
+# The installed kit finds the prefix's platform libraries by their names alone (not in a
+# sanitizer build: AddressSanitizer's dlopen searches its own run path, not the kit's).
+if [ -e "$prefix/bin/divizira-conformance" ] && [ -z "${DIVIZIRA_SANITIZED:-}" ]; then
+    (cd "$prefix" && TRSMCONF_DIR=$prefix ZEZODED_FABRIC=$prefix/share/divizira/fabric.sample \
+        "$prefix/bin/divizira-conformance" --case '*.symbols.exported' > "$prefix/kit.log" 2>&1) ||
+        { cat "$prefix/kit.log"; echo "the installed kit did not find the installed platform libraries"; exit 1; }
+fi
+
 run_installed_demo "$prefix/bin/divizira-demo" "$java" "$prefix" "the installed copy"

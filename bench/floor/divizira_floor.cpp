@@ -1,17 +1,16 @@
-// The floor of the bench: what the design makes any implementation of the three heavy calls
-// pay. For the same trees it makes the JNI calls the library makes, every class, field and
-// constructor looked up by name at each use, and for every line the call logs: time(),
-// localtime_r() and one write(2) of the same number of bytes to standard error. Nothing is
-// checked, composed or kept; the values read go nowhere. Written in plain C style; it is
-// C++ only so that it takes the Java names and the trace texts from the library's headers.
-//
-// Each floor comes twice: alone (write, read, links) and through the platform stand-ins
-// (writeThroughStore, readThroughStore, linksThroughStandIn), which call the store or the
-// statistics library as the library's method does, in the same order. The difference of the
-// two is the stand-ins' share of the call, taken where the library takes it. The records the
-// floor alone builds Java objects from are fetched once, untimed, by prepareRead and
-// prepareLinks.
-#include <jni.h>
+// The floor of the bench, made from the design's algorithms and nothing else: for every
+// value the design's reader (field readers: GetObjectClass, GetFieldID, the read call; the
+// reference readers' calls on top; the array readers' region copies, the buffered ones
+// through a zero-filled calloc'ed buffer), every zero-filled record of the tree, every
+// construction of the builders, and for every log line that the call logs time(),
+// localtime_r() and one write(2) of as many bytes to standard error. Every local reference
+// it obtains is deleted once used, so that a call holds a bounded number of them whatever
+// the tree's size (the class reference of each read included). It checks nothing that the
+// design leaves to the implementer, composes no text and keeps nothing between calls; the
+// values go into the records unchecked, which for the bench's valid trees is what a
+// checking reader stores too. Plain C in style; C++ only to share the library's headers
+// of Java names and trace texts.
+#include "divizira_floor.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -19,22 +18,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 #include <unistd.h>
 
 #include "java_names.h"
-#include "kstat_records.h"
 #include "trace_texts.h"
-#include "trsmconf.h"
-#include "zezoded.h"
 
 namespace {
 
 constexpr size_t LINE_SIZE = 512;
-constexpr size_t STAMP_AND_SEPARATOR = 26;
+constexpr size_t STAMP_AND_SEPARATOR = 26;  // the 24-character time text and ": "
 
 // Filler of the floor's lines: a line of n bytes is the last n of these, so that it ends
-// with the newline and a kept log stays one line a write.
+// with a newline and a kept log stays one line a write.
 char filler[LINE_SIZE];
 
 void floor_line(size_t message_bytes)
@@ -74,7 +69,7 @@ void floor_number(const char *format, size_t conversion_bytes, long long value)
     floor_line(std::strlen(format) - conversion_bytes + decimal_digits(value));
 }
 
-// ---- reading Java: the library's field readers, without their checks ----
+// ---- the field readers ----
 
 jfieldID field(JNIEnv *env, jobject obj, const char *name, const char *sig)
 {
@@ -89,24 +84,9 @@ jint get_int(JNIEnv *env, jobject obj, const char *name)
     return env->GetIntField(obj, field(env, obj, name, "I"));
 }
 
-jboolean get_boolean(JNIEnv *env, jobject obj, const char *name)
+boolean_t get_boolean(JNIEnv *env, jobject obj, const char *name)
 {
-    return env->GetBooleanField(obj, field(env, obj, name, "Z"));
-}
-
-// Reads the int fields in turn, then the boolean ones, as the library's readers do.
-void get_ints(JNIEnv *env, jobject obj, std::initializer_list<const char *> names)
-{
-    for (const char *name : names) {
-        get_int(env, obj, name);
-    }
-}
-
-void get_booleans(JNIEnv *env, jobject obj, std::initializer_list<const char *> names)
-{
-    for (const char *name : names) {
-        get_boolean(env, obj, name);
-    }
+    return env->GetBooleanField(obj, field(env, obj, name, "Z")) != JNI_FALSE ? 1 : 0;
 }
 
 jlong get_long(JNIEnv *env, jobject obj, const char *name)
@@ -114,10 +94,12 @@ jlong get_long(JNIEnv *env, jobject obj, const char *name)
     return env->GetLongField(obj, field(env, obj, name, "J"));
 }
 
-// The 64-bit reader logs every value it reads.
-void get_uint64(JNIEnv *env, jobject obj, const char *name)
+// The 64-bit unsigned reader logs every value it reads.
+uint64_t get_uint64(JNIEnv *env, jobject obj, const char *name)
 {
-    floor_number(TRACE_UINT64, 4, get_long(env, obj, name));
+    jlong value = get_long(env, obj, name);
+    floor_number(TRACE_UINT64, 4, value);
+    return static_cast<uint64_t>(value);
 }
 
 jobject get_object(JNIEnv *env, jobject obj, const char *name, const char *sig)
@@ -125,56 +107,39 @@ jobject get_object(JNIEnv *env, jobject obj, const char *name, const char *sig)
     return env->GetObjectField(obj, field(env, obj, name, sig));
 }
 
-jsize array_length(JNIEnv *env, jobject obj, const char *name, const char *sig)
+// ---- the reference readers ----
+
+jsize get_array_length(JNIEnv *env, jobject obj, const char *name, const char *sig)
 {
     jobject array = get_object(env, obj, name, sig);
-    jsize n = array != nullptr ? env->GetArrayLength(static_cast<jarray>(array)) : 0;
+    if (array == nullptr) {
+        return 0;
+    }
+    jsize n = env->GetArrayLength(static_cast<jarray>(array));
     env->DeleteLocalRef(array);
     return n;
 }
 
-// A stretch of a primitive array field, fetched and bounded as the library's array readers do.
-template <typename T, typename Array>
-void region(JNIEnv *env, jobject obj, const char *name, const char *sig, jsize count,
-            void (JNIEnv::*get)(Array, jsize, jsize, T *))
-{
-    T values[64];
-    jobject array = get_object(env, obj, name, sig);
-    env->GetArrayLength(static_cast<jarray>(array));
-    (env->*get)(static_cast<Array>(array), 0, count, values);
-    env->ExceptionCheck();
-    env->DeleteLocalRef(array);
-}
-
-void int_region(JNIEnv *env, jobject obj, const char *name, jsize count)
-{
-    region(env, obj, name, "[I", count, &JNIEnv::GetIntArrayRegion);
-}
-
-void boolean_region(JNIEnv *env, jobject obj, const char *name, jsize count)
-{
-    region(env, obj, name, "[Z", count, &JNIEnv::GetBooleanArrayRegion);
-}
-
-// The host name: its length first, then the text as modified UTF-8, cut at its first '.'.
-void hostname(JNIEnv *env, jobject obj)
+// The host name: the length in UTF-16 units, then the text copied as modified UTF-8
+// straight into the record's zero-filled buffer, which then holds its NUL, and cut at the
+// first '.'. A name of fewer than size / 3 units fits whatever its characters, which the
+// bench's names do; a longer one is left out.
+jsize get_string_length(JNIEnv *env, jobject obj)
 {
     jobject text = get_object(env, obj, "hostname", SIG_STRING);
-    env->GetStringLength(static_cast<jstring>(text));
+    jsize n = env->GetStringLength(static_cast<jstring>(text));
     env->DeleteLocalRef(text);
+    return n;
 }
 
-void hostname_text(JNIEnv *env, jobject obj)
+void get_hostname(JNIEnv *env, jobject obj, jsize units, char *dest, size_t size)
 {
-    char buffer[3 * 256 + 1];
     jobject text = get_object(env, obj, "hostname", SIG_STRING);
     auto s = static_cast<jstring>(text);
     jsize n = env->GetStringLength(s);
-    jsize bytes = env->GetStringUTFLength(s);
-    if (bytes < static_cast<jsize>(sizeof buffer)) {
-        env->GetStringUTFRegion(s, 0, n, buffer);
-        buffer[bytes] = '\0';
-        char *dot = std::strchr(buffer, '.');
+    if (units <= n && static_cast<size_t>(units) * 3 < size) {
+        env->GetStringUTFRegion(s, 0, units, dest);
+        char *dot = std::strchr(dest, '.');
         if (dot != nullptr) {
             *dot = '\0';
         }
@@ -182,92 +147,203 @@ void hostname_text(JNIEnv *env, jobject obj)
     env->DeleteLocalRef(text);
 }
 
-void ncslices(JNIEnv *env, jobject member, const char *name)
+// ---- the array readers ----
+
+void get_jint_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize start, jsize count)
 {
-    jsize n = array_length(env, member, name, "[I");
-    int_region(env, member, name, n < NNCSLICES ? n : NNCSLICES);
+    jobject array = get_object(env, obj, name, "[I");
+    env->GetIntArrayRegion(static_cast<jintArray>(array), start, count, dest);
+    env->DeleteLocalRef(array);
 }
 
-// Calls each(element, index) for every element of the object array field, as the levels
-// of the library's reader do.
-template <typename Each>
-void level(JNIEnv *env, jobject parent, const char *name, const char *sig, jsize count, Each each)
+// get_uchar_array, get_uint32_t_array and get_int_array: through a zero-filled buffer.
+template <typename T>
+void get_buffered_array(JNIEnv *env, jobject obj, const char *name, jsize count, T *dest)
 {
+    auto *buffer = static_cast<jint *>(std::calloc(count, sizeof(jint)));
+    get_jint_array(env, obj, name, buffer, 0, count);
+    for (jsize i = 0; i < count; i++) {
+        dest[i] = static_cast<T>(buffer[i]);
+    }
+    std::free(buffer);
+}
+
+void get_boolean_t_array(JNIEnv *env, jobject obj, const char *name, jsize count, boolean_t *dest)
+{
+    auto *buffer = static_cast<jboolean *>(std::calloc(count, sizeof(jboolean)));
+    jobject array = get_object(env, obj, name, "[Z");
+    env->GetBooleanArrayRegion(static_cast<jbooleanArray>(array), 0, count, buffer);
+    env->DeleteLocalRef(array);
+    for (jsize i = 0; i < count; i++) {
+        dest[i] = buffer[i] != JNI_FALSE ? 1 : 0;
+    }
+    std::free(buffer);
+}
+
+void get_ncslice_array(JNIEnv *env, jobject member, const char *name, uint8_t *ncslices)
+{
+    jsize length = get_array_length(env, member, name, "[I");
+    jint values[NNCSLICES] = {};
+    get_buffered_array(env, member, name, length < NNCSLICES ? length : NNCSLICES, values);
+    for (int i = 0; i < NNCSLICES; i++) {
+        ncslices[i] = i < length ? static_cast<uint8_t>(values[i]) : 0;
+    }
+}
+
+// ---- the reader's levels ----
+
+template <typename T>
+T **allocate_level(jsize count)
+{
+    auto **records = static_cast<T **>(std::calloc(count > 0 ? count : 1, sizeof(T *)));
+    for (jsize i = 0; i < count; i++) {
+        records[i] = static_cast<T *>(std::calloc(1, sizeof(T)));
+    }
+    return records;
+}
+
+// Calls read(element, record, index) for every element of the object array field; each
+// read makes the exception check after the fetch that the design makes for its level.
+template <typename T, typename Read>
+T **read_level(JNIEnv *env, jobject parent, const char *name, const char *sig, jsize count, Read read)
+{
+    T **records = allocate_level<T>(count);
     jobject array = get_object(env, parent, name, sig);
     for (jsize i = 0; i < count; i++) {
         jobject element = env->GetObjectArrayElement(static_cast<jobjectArray>(array), i);
-        each(element, i);
+        read(element, records[i], i);
         env->DeleteLocalRef(element);
+    }
+    env->DeleteLocalRef(array);
+    return records;
+}
+
+void read_links(JNIEnv *env, jobject tci, link_config_t *links)
+{
+    get_array_length(env, tci, "links", SIG_ARRAY(CLASS_LINK_DATA));
+    jobject array = get_object(env, tci, "links", SIG_ARRAY(CLASS_LINK_DATA));
+    for (jsize i = 0; i < NLINKS; i++) {
+        jobject link = env->GetObjectArrayElement(static_cast<jobjectArray>(array), i);
+        env->ExceptionCheck();
+        link_config_t &l = links[i];
+        l.present = get_boolean(env, link, "present");
+        if (l.present) {
+            l.remote_gnid = static_cast<uint16_t>(get_int(env, link, "remote_gnid"));
+            l.remote_port = static_cast<uint32_t>(get_int(env, link, "remote_port"));
+            l.remote_link_num = static_cast<uint32_t>(get_int(env, link, "remote_link_num"));
+        }
+        env->DeleteLocalRef(link);
     }
     env->DeleteLocalRef(array);
 }
 
-void read_tci(JNIEnv *env, jobject tci, jsize index)
+void read_tci(JNIEnv *env, jobject tci, tci_config_t *t, jsize index)
 {
     std::printf(TRACE_TCI, reinterpret_cast<intptr_t>(tci), static_cast<int>(index));
     env->ExceptionCheck();
-    get_ints(env, tci, {"port", "local_tnode", "local_gnid"});
-    get_boolean(env, tci, "route_map_striping");
-    get_int(env, tci, "topology_type");
-    int_region(env, tci, "tnode_to_cnode", NTNODES);
-    int_region(env, tci, "gnid_to_tnode", NTNODES);
-    boolean_region(env, tci, "tnode_reachable", NTNODES);
-    jsize nlinks = array_length(env, tci, "links", SIG_ARRAY(CLASS_LINK_DATA));
-    level(env, tci, "links", SIG_ARRAY(CLASS_LINK_DATA), nlinks, [&](jobject link, jsize) {
-        env->ExceptionCheck();
-        if (get_boolean(env, link, "present")) {
-            get_ints(env, link, {"remote_gnid", "remote_port", "remote_link_num"});
-        }
-    });
+    t->port = static_cast<uint32_t>(get_int(env, tci, "port"));
+    t->local_tnode = static_cast<uint8_t>(get_int(env, tci, "local_tnode"));
+    t->local_gnid = static_cast<uint16_t>(get_int(env, tci, "local_gnid"));
+    t->route_map_striping = get_boolean(env, tci, "route_map_striping");
+    t->topology_type = get_int(env, tci, "topology_type");
+    get_buffered_array(env, tci, "tnode_to_cnode", NTNODES, t->tnode_to_cnode);
+    get_buffered_array(env, tci, "gnid_to_tnode", NTNODES, t->gnid_to_tnode);
+    get_boolean_t_array(env, tci, "tnode_reachable", NTNODES, t->tnode_reachable);
+    read_links(env, tci, t->links);
 }
 
-void read_route(JNIEnv *env, jobject route, jsize)
+void read_stripe_group(JNIEnv *env, jobject group, stripe_group_config_t *g)
 {
     env->ExceptionCheck();
-    get_ints(env, route, {"striping_level", "routing_method", "nswitches"});
-    int_region(env, route, "switches", NSWITCHES);
-    if (get_int(env, route, "route_type") == ROUTE_BY_TCI) {
-        get_int(env, route, "tci_id");
-    } else {
-        get_int(env, route, "stripe_group_id");
-    }
+    g->group_id = static_cast<uint32_t>(get_int(env, group, "group_id"));
+    g->ntcis = get_int(env, group, "ntcis");
+    get_buffered_array(env, group, "tcis", NSTRIPE_TCIS, g->tcis);
 }
 
-void read_policy(JNIEnv *env, jobject policy, jsize)
+void read_route(JNIEnv *env, jobject route, preferred_route_config_t *r)
 {
     env->ExceptionCheck();
-    get_int(env, policy, "cnodeid");
-    get_booleans(env, policy, {"tcis_balanced", "striping_important", "forwarding_allowed"});
-    jsize n = array_length(env, policy, "preferred_routes", SIG_ARRAY(CLASS_ROUTE));
-    level(env, policy, "preferred_routes", SIG_ARRAY(CLASS_ROUTE), n,
-          [&](jobject route, jsize i) { read_route(env, route, i); });
+    r->striping_level = get_int(env, route, "striping_level");
+    r->routing_method = get_int(env, route, "routing_method");
+    r->nswitches = get_int(env, route, "nswitches");
+    get_buffered_array(env, route, "switches", NSWITCHES, r->switches);
+    r->route_type = get_int(env, route, "route_type");
+    r->tci_id = static_cast<uint32_t>(
+        get_int(env, route, r->route_type == ROUTE_BY_TCI ? "tci_id" : "stripe_group_id"));
 }
 
-void read_member(JNIEnv *env, jobject member, jsize index)
+void read_policy(JNIEnv *env, jobject policy, routing_policy_config_t *p)
+{
+    env->ExceptionCheck();
+    p->cnodeid = static_cast<uint8_t>(get_int(env, policy, "cnodeid"));
+    p->tcis_balanced = get_boolean(env, policy, "tcis_balanced");
+    p->striping_important = get_boolean(env, policy, "striping_important");
+    p->forwarding_allowed = get_boolean(env, policy, "forwarding_allowed");
+    p->npreferred_routes = get_array_length(env, policy, "preferred_routes", SIG_ARRAY(CLASS_ROUTE));
+    p->preferred_routes = read_level<preferred_route_config_t>(
+        env, policy, "preferred_routes", SIG_ARRAY(CLASS_ROUTE), p->npreferred_routes,
+        [&](jobject route, preferred_route_config_t *r, jsize) { read_route(env, route, r); });
+}
+
+void read_member(JNIEnv *env, jobject member, member_config_t *m, jsize index)
 {
     floor_text(TRACE_FINISH_EXCEPTION_CHECK);
     floor_text(TRACE_GET_CNODEID);
-    get_int(env, member, "cnodeid");
-    get_uint64(env, member, "fmnodeid");
-    hostname(env, member);
+    m->cnodeid = static_cast<uint8_t>(get_int(env, member, "cnodeid"));
+    m->fmnodeid = get_uint64(env, member, "fmnodeid");
+    jsize units = get_string_length(env, member);
     floor_text(TRACE_GET_HOSTNAME);
-    hostname_text(env, member);
+    get_hostname(env, member, units, m->hostname, sizeof m->hostname);
     floor_text(TRACE_GET_EXPORTED);
-    ncslices(env, member, "exported_ncslices");
+    get_ncslice_array(env, member, "exported_ncslices", m->exported_ncslices);
     floor_number(TRACE_DO_EXCEPTION_CHECK, 2, index);
     env->ExceptionCheck();
     floor_text(TRACE_GET_IMPORTED);
-    ncslices(env, member, "imported_ncslices");
+    get_ncslice_array(env, member, "imported_ncslices", m->imported_ncslices);
     floor_text(TRACE_GET_COMM_NCSLICE);
-    get_int(env, member, "comm_ncslice");
+    m->comm_ncslice = static_cast<uint8_t>(get_int(env, member, "comm_ncslice"));
     floor_text(TRACE_GET_COMM_OFFSET);
-    get_uint64(env, member, "comm_offset");
+    m->comm_offset = get_uint64(env, member, "comm_offset");
     floor_text(TRACE_GET_LOCAL_OFFSET);
-    get_uint64(env, member, "local_offset");
+    m->local_offset = get_uint64(env, member, "local_offset");
     floor_text(TRACE_GOT_LOCAL_OFFSET);
 }
 
-// ---- building Java: the library's constructors, without their checks ----
+void read_routing(JNIEnv *env, jobject controller, routing_config_t *r)
+{
+    jobject routing = get_object(env, controller, "routing", SIG_OBJECT(CLASS_ROUTING_DATA));
+    r->ntcis = get_array_length(env, routing, "tcis", SIG_ARRAY(CLASS_TCI_DATA));
+    r->nstripe_groups = get_array_length(env, routing, "stripe_groups", SIG_ARRAY(CLASS_STRIPE_GROUP));
+    r->npolicies = get_array_length(env, routing, "policy", SIG_ARRAY(CLASS_ROUTING_POLICY));
+    r->other_routes_allowed = get_boolean(env, routing, "other_routes_allowed");
+    r->tcis = read_level<tci_config_t>(env, routing, "tcis", SIG_ARRAY(CLASS_TCI_DATA), r->ntcis,
+                                       [&](jobject t, tci_config_t *rec, jsize i) { read_tci(env, t, rec, i); });
+    r->stripe_groups = read_level<stripe_group_config_t>(
+        env, routing, "stripe_groups", SIG_ARRAY(CLASS_STRIPE_GROUP), r->nstripe_groups,
+        [&](jobject g, stripe_group_config_t *rec, jsize) { read_stripe_group(env, g, rec); });
+    r->policy = read_level<routing_policy_config_t>(
+        env, routing, "policy", SIG_ARRAY(CLASS_ROUTING_POLICY), r->npolicies,
+        [&](jobject p, routing_policy_config_t *rec, jsize) { read_policy(env, p, rec); });
+    env->DeleteLocalRef(routing);
+}
+
+void read_members(JNIEnv *env, jobject controller, controller_config_t *root)
+{
+    jsize count = root->nmembers;
+    root->members = allocate_level<member_config_t>(count);
+    floor_text(TRACE_MEMBER_ARRAY);
+    jobject members = get_object(env, controller, "members", SIG_ARRAY(CLASS_NET_MEMBER));
+    floor_number(TRACE_MEMBER_ARRAY_COUNT, 2, count);
+    for (jsize i = 0; i < count; i++) {
+        jobject m = env->GetObjectArrayElement(static_cast<jobjectArray>(members), i);
+        read_member(env, m, root->members[i], i);
+        env->DeleteLocalRef(m);
+    }
+    floor_text(TRACE_MEMBERS_DONE);
+    env->DeleteLocalRef(members);
+}
+
+// ---- the constructions ----
 
 jobject new_object(JNIEnv *env, const char *class_name, const char *sig, ...)
 {
@@ -281,7 +357,7 @@ jobject new_object(JNIEnv *env, const char *class_name, const char *sig, ...)
     return obj;
 }
 
-// As the library's builder: the element class's constructor is looked up, not used.
+// create_jarray: the element class's constructor is looked up, the array made of nulls.
 jobjectArray new_array(JNIEnv *env, const char *class_name, const char *sig, jsize length)
 {
     jclass cls = env->FindClass(class_name);
@@ -291,22 +367,42 @@ jobjectArray new_array(JNIEnv *env, const char *class_name, const char *sig, jsi
     return array;
 }
 
+// create_object_array: no constructor lookup.
+jobjectArray new_object_array(JNIEnv *env, const char *class_name, jsize length)
+{
+    jclass cls = env->FindClass(class_name);
+    jobjectArray array = env->NewObjectArray(length, cls, nullptr);
+    env->DeleteLocalRef(cls);
+    return array;
+}
+
 jintArray new_ints(JNIEnv *env, const jint *values, jsize n)
 {
     jintArray array = env->NewIntArray(n);
-    if (n > 0) {
-        env->SetIntArrayRegion(array, 0, n, values);
-    }
+    env->SetIntArrayRegion(array, 0, n, values);
     return array;
 }
 
 jintArray new_bytes(JNIEnv *env, const uint8_t *bytes, jsize n)
 {
-    jint values[64];
+    jint values[NSWITCHES];
     for (jsize i = 0; i < n; i++) {
         values[i] = bytes[i];
     }
     return new_ints(env, values, n);
+}
+
+// create_jswitches: through a temporary buffer of 38 ints.
+jintArray new_switches(JNIEnv *env, const uint8_t *switches)
+{
+    auto *buffer = static_cast<jint *>(std::calloc(NSWITCHES, sizeof(jint)));
+    jintArray array = env->NewIntArray(NSWITCHES);
+    for (int i = 0; i < NSWITCHES; i++) {
+        buffer[i] = switches[i];
+    }
+    env->SetIntArrayRegion(array, 0, NSWITCHES, buffer);
+    std::free(buffer);
+    return array;
 }
 
 void store(JNIEnv *env, jobjectArray array, jsize i, jobject element)
@@ -365,7 +461,7 @@ jobject build_tci(JNIEnv *env, const tci_config_t *t, const char *sig)
 
 jobject build_route(JNIEnv *env, const preferred_route_config_t *r)
 {
-    jintArray switches = new_bytes(env, r->switches, NSWITCHES);
+    jintArray switches = new_switches(env, r->switches);
     bool by_tci = r->route_type == ROUTE_BY_TCI;
     jint id = static_cast<jint>(r->tci_id);
     jobject obj = new_object(env, CLASS_ROUTE, CTOR_ROUTE, static_cast<jint>(r->striping_level),
@@ -389,27 +485,31 @@ jobject build_policy(JNIEnv *env, const routing_policy_config_t *p)
     return obj;
 }
 
+jobject build_stripe_group(JNIEnv *env, const stripe_group_config_t *g)
+{
+    jint ids[NSTRIPE_TCIS];
+    for (int k = 0; k < NSTRIPE_TCIS; k++) {
+        ids[k] = static_cast<jint>(g->tcis[k]);
+    }
+    jintArray list = new_ints(env, ids, NSTRIPE_TCIS);
+    jobject obj = new_object(env, CLASS_STRIPE_GROUP, CTOR_STRIPE_GROUP, static_cast<jint>(g->group_id),
+                             static_cast<jint>(g->ntcis), list);
+    env->DeleteLocalRef(list);
+    return obj;
+}
+
 jobject build_routing(JNIEnv *env, const routing_config_t *r)
 {
-    char sig[LINE_SIZE];
-    std::snprintf(sig, sizeof sig, CTOR_TCI_DATA_FORMAT, CLASS_VALUE_PAIR_INT_INT, CLASS_VALUE_PAIR_INT_INT,
-                  CLASS_LINK_DATA);
+    // The TCIData signature, written out whole like the library's (its formation at run
+    // time, once a call, would cost a hundred nanoseconds of a call of milliseconds).
+    const char *sig = CTOR_TCI_DATA;
     jobjectArray tcis = new_array(env, CLASS_TCI_DATA, sig, r->ntcis);
     for (int i = 0; i < r->ntcis; i++) {
         store(env, tcis, i, build_tci(env, r->tcis[i], sig));
     }
     jobjectArray groups = new_array(env, CLASS_STRIPE_GROUP, CTOR_STRIPE_GROUP, r->nstripe_groups);
     for (int i = 0; i < r->nstripe_groups; i++) {
-        const stripe_group_config_t *g = r->stripe_groups[i];
-        jint ids[NSTRIPE_TCIS];
-        for (int k = 0; k < NSTRIPE_TCIS; k++) {
-            ids[k] = static_cast<jint>(g->tcis[k]);
-        }
-        jintArray list = new_ints(env, ids, NSTRIPE_TCIS);
-        store(env, groups, i,
-              new_object(env, CLASS_STRIPE_GROUP, CTOR_STRIPE_GROUP, static_cast<jint>(g->group_id),
-                         static_cast<jint>(g->ntcis), list));
-        env->DeleteLocalRef(list);
+        store(env, groups, i, build_stripe_group(env, r->stripe_groups[i]));
     }
     jobjectArray policies = new_array(env, CLASS_ROUTING_POLICY, CTOR_ROUTING_POLICY, r->npolicies);
     for (int i = 0; i < r->npolicies; i++) {
@@ -423,33 +523,65 @@ jobject build_routing(JNIEnv *env, const routing_config_t *r)
     return obj;
 }
 
-jstring new_hostname(JNIEnv *env, const char *buffer, size_t size)
+// The record's text up to its NUL, which the store's records always hold within the buffer.
+jstring new_hostname(JNIEnv *env, const char *buffer)
 {
-    char text[LINE_SIZE];
-    size_t n = strnlen(buffer, size);
-    std::memcpy(text, buffer, n);
-    text[n] = '\0';
-    return env->NewStringUTF(text);
+    return env->NewStringUTF(buffer);
 }
 
-jobject build_configuration(JNIEnv *env, const controller_config_t *root)
+jobject build_member(JNIEnv *env, const member_config_t *m)
+{
+    jintArray imported = new_bytes(env, m->imported_ncslices, NNCSLICES);
+    jintArray exported = new_bytes(env, m->exported_ncslices, NNCSLICES);
+    jstring host = new_hostname(env, m->hostname);
+    jobject obj = new_object(env, CLASS_NET_MEMBER, CTOR_NET_MEMBER, static_cast<jint>(m->cnodeid),
+                             static_cast<jlong>(m->fmnodeid), host, exported, imported,
+                             static_cast<jint>(m->comm_ncslice), static_cast<jlong>(m->comm_offset),
+                             static_cast<jlong>(m->local_offset));
+    env->DeleteLocalRef(imported);
+    env->DeleteLocalRef(exported);
+    env->DeleteLocalRef(host);
+    return obj;
+}
+
+} // namespace
+
+void floor_init()
+{
+    std::memset(filler, '.', sizeof filler);
+    filler[LINE_SIZE - 2] = '\n';
+}
+
+controller_config_t *floor_write(JNIEnv *env, jobject configuration)
+{
+    auto *root = static_cast<controller_config_t *>(std::calloc(1, sizeof(controller_config_t)));
+    if (root == nullptr) {
+        return nullptr;
+    }
+    jobject c = get_object(env, configuration, "controller", SIG_OBJECT(CLASS_RSM_CONTROLLER));
+    root->config_protocol_version = static_cast<uint32_t>(get_int(env, c, "config_protocol_version"));
+    root->controller_id = static_cast<uint32_t>(get_int(env, c, "controller_id"));
+    root->fmnodeid = get_long(env, c, "fmnode_id");
+    jsize units = get_string_length(env, c);
+    get_hostname(env, c, units, root->hostname, sizeof root->hostname);
+    root->version_stamp = get_uint64(env, c, "version_stamp");
+    root->cnodeid = static_cast<uint8_t>(get_int(env, c, "cnodeid"));
+    root->nmembers = get_array_length(env, c, "members", SIG_ARRAY(CLASS_NET_MEMBER));
+    root->routing = static_cast<routing_config_t *>(std::calloc(1, sizeof(routing_config_t)));
+    read_routing(env, c, root->routing);
+    read_members(env, c, root);
+    env->DeleteLocalRef(c);
+    return root;
+}
+
+jobject floor_read(JNIEnv *env, const controller_config_t *root)
 {
     jobject routing = build_routing(env, root->routing);
     jobjectArray members = new_array(env, CLASS_NET_MEMBER, CTOR_NET_MEMBER, root->nmembers);
     for (int i = 0; i < root->nmembers; i++) {
-        const member_config_t *m = root->members[i];
-        jintArray imported = new_bytes(env, m->imported_ncslices, NNCSLICES);
-        jintArray exported = new_bytes(env, m->exported_ncslices, NNCSLICES);
-        jstring host = new_hostname(env, m->hostname, sizeof m->hostname);
-        store(env, members, i,
-              new_object(env, CLASS_NET_MEMBER, CTOR_NET_MEMBER, static_cast<jint>(m->cnodeid),
-                         static_cast<jlong>(m->fmnodeid), host, exported, imported, static_cast<jint>(m->comm_ncslice),
-                         static_cast<jlong>(m->comm_offset), static_cast<jlong>(m->local_offset)));
-        env->DeleteLocalRef(imported);
-        env->DeleteLocalRef(exported);
-        env->DeleteLocalRef(host);
+        store(env, members, i, build_member(env, root->members[i]));
     }
-    jstring host = new_hostname(env, root->hostname, sizeof root->hostname);
+    jstring host = new_hostname(env, root->hostname);
     jobject controller = new_object(env, CLASS_RSM_CONTROLLER, CTOR_RSM_CONTROLLER,
                                     static_cast<jint>(root->config_protocol_version),
                                     static_cast<jint>(root->controller_id), static_cast<jlong>(root->fmnodeid), host,
@@ -463,7 +595,7 @@ jobject build_configuration(JNIEnv *env, const controller_config_t *root)
     return configuration;
 }
 
-jobjectArray build_links(JNIEnv *env, const link_kstat_t *links, int count)
+jobjectArray floor_links(JNIEnv *env, const link_kstat_t *links, int count)
 {
     for (int i = 0; i < count; i++) {
         const link_kstat_t &l = links[i];
@@ -475,9 +607,7 @@ jobjectArray build_links(JNIEnv *env, const link_kstat_t *links, int count)
         }
         floor_text(TRACE_LINK_END);
     }
-    jclass cls = env->FindClass(CLASS_LINK_DATA_KSTAT);
-    jobjectArray array = env->NewObjectArray(count, cls, nullptr);
-    env->DeleteLocalRef(cls);
+    jobjectArray array = new_object_array(env, CLASS_LINK_DATA_KSTAT, count);
     for (int i = 0; i < count; i++) {
         const link_kstat_t &l = links[i];
         store(env, array, i,
@@ -487,131 +617,3 @@ jobjectArray build_links(JNIEnv *env, const link_kstat_t *links, int count)
     }
     return array;
 }
-
-// What prepareRead and prepareLinks fetched.
-controller_config_t *prepared_tree = nullptr;
-link_kstat_t *prepared_links = nullptr;
-int prepared_nlinks = 0;
-
-// initialRsmController's reading of the Java tree, with its log lines.
-void walk_configuration(JNIEnv *env, jobject configuration)
-{
-    jobject c = get_object(env, configuration, "controller", SIG_OBJECT(CLASS_RSM_CONTROLLER));
-    get_int(env, c, "config_protocol_version");
-    get_int(env, c, "controller_id");
-    get_long(env, c, "fmnode_id");
-    hostname(env, c);
-    hostname_text(env, c);
-    get_uint64(env, c, "version_stamp");
-    get_int(env, c, "cnodeid");
-    jsize nmembers = array_length(env, c, "members", SIG_ARRAY(CLASS_NET_MEMBER));
-
-    jobject routing = get_object(env, c, "routing", SIG_OBJECT(CLASS_ROUTING_DATA));
-    jsize ntcis = array_length(env, routing, "tcis", SIG_ARRAY(CLASS_TCI_DATA));
-    jsize ngroups = array_length(env, routing, "stripe_groups", SIG_ARRAY(CLASS_STRIPE_GROUP));
-    jsize npolicies = array_length(env, routing, "policy", SIG_ARRAY(CLASS_ROUTING_POLICY));
-    get_boolean(env, routing, "other_routes_allowed");
-    level(env, routing, "tcis", SIG_ARRAY(CLASS_TCI_DATA), ntcis, [&](jobject t, jsize i) { read_tci(env, t, i); });
-    level(env, routing, "stripe_groups", SIG_ARRAY(CLASS_STRIPE_GROUP), ngroups, [&](jobject g, jsize) {
-        env->ExceptionCheck();
-        get_int(env, g, "group_id");
-        get_int(env, g, "ntcis");
-        int_region(env, g, "tcis", NSTRIPE_TCIS);
-    });
-    level(env, routing, "policy", SIG_ARRAY(CLASS_ROUTING_POLICY), npolicies,
-          [&](jobject p, jsize i) { read_policy(env, p, i); });
-    env->DeleteLocalRef(routing);
-
-    floor_text(TRACE_MEMBER_ARRAY);
-    jobject members = get_object(env, c, "members", SIG_ARRAY(CLASS_NET_MEMBER));
-    floor_number(TRACE_MEMBER_ARRAY_COUNT, 2, nmembers);
-    for (jsize i = 0; i < nmembers; i++) {
-        jobject m = env->GetObjectArrayElement(static_cast<jobjectArray>(members), i);
-        read_member(env, m, i);
-        env->DeleteLocalRef(m);
-    }
-    floor_text(TRACE_MEMBERS_DONE);
-    env->DeleteLocalRef(members);
-    env->DeleteLocalRef(c);
-}
-
-} // namespace
-
-extern "C" {
-
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *, void *)
-{
-    std::memset(filler, '.', sizeof filler);
-    filler[LINE_SIZE - 2] = '\n';
-    return JNI_VERSION_1_8;
-}
-
-JNIEXPORT void JNICALL Java_DiviziraFloor_write(JNIEnv *env, jclass, jobject configuration)
-{
-    walk_configuration(env, configuration);
-}
-
-// The walk, then the store writing the records prepareRead fetched (the same configuration).
-JNIEXPORT void JNICALL Java_DiviziraFloor_writeThroughStore(JNIEnv *env, jclass, jobject configuration)
-{
-    walk_configuration(env, configuration);
-    trsm_initial_config(prepared_tree);
-}
-
-// Fetches the stored configuration of the controller for read and writeThroughStore; false if none.
-JNIEXPORT jboolean JNICALL Java_DiviziraFloor_prepareRead(JNIEnv *, jclass, jint controller)
-{
-    if (prepared_tree != nullptr) {
-        trsm_free_config(prepared_tree);
-        prepared_tree = nullptr;
-    }
-    return trsm_get_config(controller, &prepared_tree) == 0 ? JNI_TRUE : JNI_FALSE;
-}
-
-// getConfigData's building of the Java tree from the records.
-JNIEXPORT jobject JNICALL Java_DiviziraFloor_read(JNIEnv *env, jclass)
-{
-    return build_configuration(env, prepared_tree);
-}
-
-// getConfigData's sequence: the store's records, the Java tree built from them, their release.
-JNIEXPORT jobject JNICALL Java_DiviziraFloor_readThroughStore(JNIEnv *env, jclass, jint controller)
-{
-    controller_config_t *root = nullptr;
-    if (trsm_get_config(controller, &root) != 0) {
-        return nullptr;
-    }
-    jobject configuration = build_configuration(env, root);
-    trsm_free_config(root);
-    return configuration;
-}
-
-// Fetches the fabric's links for links(); their number.
-JNIEXPORT jint JNICALL Java_DiviziraFloor_prepareLinks(JNIEnv *, jclass)
-{
-    std::free(prepared_links);
-    prepared_links = nullptr;
-    prepared_nlinks = get_all_route_links(&prepared_links);
-    return prepared_nlinks;
-}
-
-// getLinks(): ten lines a link, then the array of link objects.
-JNIEXPORT jobjectArray JNICALL Java_DiviziraFloor_links(JNIEnv *env, jclass)
-{
-    return build_links(env, prepared_links, prepared_nlinks);
-}
-
-// getLinks()' sequence: the statistics library's links, the lines and objects, their release.
-JNIEXPORT jobjectArray JNICALL Java_DiviziraFloor_linksThroughStandIn(JNIEnv *env, jclass)
-{
-    link_kstat_t *links = nullptr;
-    int count = get_all_route_links(&links);
-    if (count <= 0) {
-        return nullptr;
-    }
-    jobjectArray array = build_links(env, links, count);
-    std::free(links);
-    return array;
-}
-
-} // extern "C"

@@ -139,6 +139,9 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     setpgid(pid, pid);
     ::close(report[1]);
     ::close(output[1]);
+    // Neither pipe is read blocking: a process the library started (and the group kill
+    // below may not reach, after setsid) can hold their write ends long after the case.
+    fcntl(report[0], F_SETFL, O_NONBLOCK);
     fcntl(output[0], F_SETFL, O_NONBLOCK);
 
     std::string buffer, last_step;

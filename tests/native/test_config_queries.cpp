@@ -278,6 +278,19 @@ TEST_F(Queries, MalformedTreeIsAFailedBuildWithOneLine)
     }
 }
 
+// A 0 without a tree is a failed build with a line saying so, and no NULL tree goes back to
+// the library's release.
+TEST_F(Queries, ZeroWithoutATreeIsAFailedBuildAndNothingIsReleased)
+{
+    fake_conf().trees[5] = [] { return static_cast<controller_config_t *>(nullptr); };
+    const std::string building = "divizira: Error Building Java Configuration for Controller ID 5\n";
+    Output o;
+    EXPECT_EQ(config(5, &o), nullptr);
+    EXPECT_TRUE(ExceptionIs(env, "java.lang.Exception", building));
+    EXPECT_TRUE(LogIs(o.err, {"divizira: malformed platform data, trsm_get_config: NULL tree for result 0\n", building}));
+    EXPECT_EQ(fake_conf().calls, (std::vector<std::string>{"get 5"}));
+}
+
 TEST_F(Queries, FailedReleaseAfterAGoodBuildIsRaised)
 {
     fake_conf().trees[5] = sample_tree;

@@ -45,7 +45,7 @@ TEST_F(Kstat, LinkCarriesItsEightFieldsInOffsetOrderAndNotTheFurtherBytes)
         jobject link = nullptr;
         Output o = capture([&] { link = create_kstat_link(env, &record); });
         ASSERT_NE(link, nullptr);
-        EXPECT_EQ(class_of(env, link), std::string(PKG) + "LinkData_kstat");
+        EXPECT_EQ(class_name_of(env, link), std::string(PKG) + "LinkData_kstat");
         EXPECT_EQ(link_values(env, link), (std::vector<int>{-3, -2, -1, 0, 1, 2, 3, 4}));
         EXPECT_TRUE(o.err.empty());
         env->DeleteLocalRef(link);
@@ -81,7 +81,7 @@ TEST_F(Kstat, TciGivesControllerFirstThenPortIdAndNeverTheKey)
     int expected[2][2] = {{1, 3}, {7, 0}};
     for (int i = 0; i < 2; i++) {
         jobject tci = env->GetObjectArrayElement(tcis, i);
-        EXPECT_EQ(class_of(env, tci), std::string(PKG) + "RsmTCIData_kstat");
+        EXPECT_EQ(class_name_of(env, tci), std::string(PKG) + "RsmTCIData_kstat");
         EXPECT_EQ(int_field(env, tci, "controller_id"), expected[i][0]);
         EXPECT_EQ(int_field(env, tci, "portid"), expected[i][1]);
         env->DeleteLocalRef(tci);
@@ -134,7 +134,7 @@ TEST_F(Kstat, RouteTakesItsHeaderAndEveryEntryInUse)
     Output o = capture([&] { obj = create_route_kstat(env, &route); });
     ASSERT_NE(obj, nullptr);
     EXPECT_TRUE(o.err.empty());
-    EXPECT_EQ(class_of(env, obj), std::string(PKG) + "RouteData_kstat");
+    EXPECT_EQ(class_name_of(env, obj), std::string(PKG) + "RouteData_kstat");
     EXPECT_EQ(int_field(env, obj, "route_state"), -5);
     EXPECT_EQ(int_field(env, obj, "route_info_a"), 11);
     EXPECT_EQ(int_field(env, obj, "ntcis"), 2);

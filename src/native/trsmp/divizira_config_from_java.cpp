@@ -57,10 +57,12 @@ void member_trace(const char *text)
     log_message(text);
 }
 
-void member_trace(const char *format, int value)
+template <const char *Format>
+void member_trace(int value)
 {
+    constexpr size_t percent = percent_index(Format);  // found at compile time
     char line[MSG_STRING_SIZE];
-    compose_int(line, sizeof line, format, value);
+    compose_int_at(line, sizeof line, Format, percent, value);
     log_message(line);
 }
 
@@ -101,10 +103,11 @@ int level_array(JNIEnv *env, jobject parent, const char *name, const char *sig, 
 }
 
 // The host name: its length in UTF-16 units (read first, so that the member trace can
-// stand between the two steps), then the text, cut at its first '.'. The text is copied
-// into a buffer large enough for any string of that length (three bytes a unit at
-// most), so that a long name never writes past the record; only a first label that
-// fits the record's buffer with its NUL is stored.
+// stand between the two steps), then the text, cut at its first '.'. A name whose
+// longest form (three bytes a unit) fits the record's buffer with its NUL is copied
+// straight into it, zeroed first so that the copy needs no length of its own; a longer
+// one goes through a buffer large enough for any string of that length, so that it never
+// writes past the record, and only a first label that fits the record is stored.
 int hostname_length(JNIEnv *env, jobject obj, bool member)
 {
     int n = get_string_length(env, obj, FIELD_HOSTNAME);
@@ -120,8 +123,22 @@ int hostname_length(JNIEnv *env, jobject obj, bool member)
 
 int copy_hostname(JNIEnv *env, jobject obj, int units, char *dest, int size)
 {
+    size_t capacity = static_cast<size_t>(units) * 3 + 1;
+    if (capacity <= static_cast<size_t>(size)) {
+        std::memset(dest, 0, capacity);
+        if (get_string_zero_filled(env, obj, FIELD_HOSTNAME, dest, 0, units) != 0) {
+            return -1;
+        }
+        // The cut at the first '.', the rest of the name wiped: the record holds zeros
+        // after its text, as if only the first label had been copied.
+        char *dot = std::strchr(dest, '.');
+        if (dot != nullptr) {
+            std::memset(dot, 0, std::strlen(dot));
+        }
+        return 0;
+    }
     CPtr<char> text;
-    if (!text.allocate(static_cast<size_t>(units) * 3 + 1)) {
+    if (!text.allocate(capacity)) {
         log_text(MSG_OUT_OF_MEMORY);
         return -1;
     }
@@ -236,7 +253,7 @@ int read_member(JNIEnv *env, jobject member, int index, member_config_t *m)
     if (get_ncslice_array(env, member, FIELD_EXPORTED_NCSLICES, m->exported_ncslices) != 0) {
         return -1;
     }
-    member_trace(TRACE_DO_EXCEPTION_CHECK, index);
+    member_trace<TRACE_DO_EXCEPTION_CHECK>(index);
     if (env->ExceptionCheck()) {
         env->ExceptionDescribe();
         return -1;
@@ -398,7 +415,7 @@ int get_member_info(JNIEnv *env, jobject controller, int count, member_config_t 
     if (level_array(env, controller, FIELD_MEMBERS, SIG_MEMBERS, count, array) != 0) {
         return -1;
     }
-    member_trace(TRACE_MEMBER_ARRAY_COUNT, count);
+    member_trace<TRACE_MEMBER_ARRAY_COUNT>(count);
     for (int i = 0; i < count; i++) {
         LocalRef<jobject> member(env, env->GetObjectArrayElement(array.get(), i));
         if (read_member(env, member.get(), i, (*slot)[i]) != 0) {

@@ -67,6 +67,13 @@ JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizir
         fail(env, MSG_GET_CONFIG_FAILED, static_cast<int>(controller_id));
         return nullptr;
     }
+    if (root == nullptr) {
+        // A 0 without a tree: nothing to build, and nothing to hand back to a library that
+        // may not take a NULL tree.
+        log_into(msg_string, MSG_MALFORMED, "trsm_get_config", FAULT_NO_TREE, 0);
+        fail(env, MSG_BUILD_FAILED, static_cast<int>(controller_id));
+        return nullptr;
+    }
     jobject configuration = create_jcontroller(env, root);
     if (configuration == nullptr) {
         log_into(msg_string, MSG_BUILD_FAILED, static_cast<int>(controller_id));

@@ -24,12 +24,26 @@ constexpr const char *MSG_TOO_MANY_LINKS = "divizira: cannot join %d more links 
 // their first '.'.
 constexpr int HOST_NAME_SIZE = 25;
 
-// Each format holds one "%d"; compose_int makes the same text as compose at a fraction of
-// its cost, which counts at ten lines a link.
-void log_field(const char *format, int32_t value)
+// Where the "%d" of each of debug_link's field formats stands, found at compile time.
+struct FieldPercents {
+    size_t at[sizeof TRACE_LINK_FIELDS / sizeof TRACE_LINK_FIELDS[0]];
+    constexpr FieldPercents() : at()
+    {
+        for (size_t i = 0; i < sizeof at / sizeof at[0]; i++) {
+            at[i] = percent_index(TRACE_LINK_FIELDS[i]);
+        }
+    }
+};
+constexpr FieldPercents FIELD_PERCENTS;
+
+// Field line i of debug_link, composed as compose would compose it (compose_int_at, at a
+// fraction of the cost, which counts at ten lines a link). buffer is msg_string, whose
+// address the caller takes once: each access of a thread_local from here is a call into
+// the loader.
+void log_field(char *buffer, size_t i, int32_t value)
 {
-    compose_int(msg_string, sizeof msg_string, format, value);
-    log_buffer();
+    compose_int_at(buffer, MSG_STRING_SIZE, TRACE_LINK_FIELDS[i], FIELD_PERCENTS.at[i], value);
+    log_message(buffer);
 }
 
 // Whether the array that call handed over with count can be read: a positive count
@@ -62,9 +76,10 @@ void debug_link(const link_kstat_t *link)
                               link->remote_tnodeid, link->remote_tci_port, link->remote_link, link->status};
     static_assert(sizeof fields / sizeof fields[0] == sizeof TRACE_LINK_FIELDS / sizeof TRACE_LINK_FIELDS[0],
                   "one line a field");
+    char *buffer = msg_string;
     log_message(TRACE_LINK_BEGIN);
     for (size_t i = 0; i < sizeof fields / sizeof fields[0]; i++) {
-        log_field(TRACE_LINK_FIELDS[i], fields[i]);
+        log_field(buffer, i, fields[i]);
     }
     log_message(TRACE_LINK_END);
 }

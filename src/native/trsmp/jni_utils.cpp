@@ -36,7 +36,7 @@ void throw_exception(JNIEnv *env, const char *class_name, const char *message)
 // and get_object_array hand a reference out. A null object, and a null string or
 // primitive array where one is read, fail with a line naming the field before any JNI
 // call that requires an object. A stretch outside a primitive array is refused before
-// the region call, and a region call that still leaves an exception pending fails.
+// the region call, which therefore cannot raise: nothing is checked after it.
 
 namespace {
 
@@ -57,7 +57,6 @@ constexpr char MSG_NO_SHORT_ARRAY[] = "divizira: Could not get short array objec
 constexpr char MSG_NEGATIVE_UINT32_ARRAY[] = "divizira: negative value in get_uint32_t_array for field %s\n";
 constexpr char MSG_ARRAY_TOO_SHORT[] = "divizira: Array [%s] too short, required = %lld, length = %d\n";
 constexpr char MSG_BAD_REGION[] = "divizira: Invalid region of array [%s], start = %d count = %d\n";
-constexpr char MSG_REGION_FAILED[] = "divizira: Could not read array [%s]\n";
 
 // A zero-filled scratch buffer of count elements into buffer; false, logged, when it
 // cannot be had. A negative count cannot be met; a count of 0 still gets a valid buffer.
@@ -115,16 +114,6 @@ int fetch_array_region(JNIEnv *env, jobject obj, const char *name, const char *s
     return 0;
 }
 
-// After a region call: a pending exception means the copy did not happen.
-int region_done(JNIEnv *env, const char *name)
-{
-    if (env->ExceptionCheck()) {
-        log_into(msg_string, MSG_REGION_FAILED, name);
-        return -1;
-    }
-    return 0;
-}
-
 // Bytes of the modified UTF-8 form of length units from start (0 is two bytes, a
 // surrogate three, like any unit from 0x800), counted in 64 bits: a string of more than
 // INT32_MAX / 3 units may need more bytes than a jsize holds, and GetStringUTFLength
@@ -176,7 +165,8 @@ int read_unsigned(JNIEnv *env, jobject obj, const char *name, U *dest, const cha
         return -1;
     }
     if constexpr (std::is_same_v<U, uint64_t>) {
-        compose_int(msg_string, sizeof msg_string, TRACE_UINT64, static_cast<long long>(value));
+        constexpr size_t percent = percent_index(TRACE_UINT64);
+        compose_int_at(msg_string, sizeof msg_string, TRACE_UINT64, percent, static_cast<long long>(value));
         log_message(msg_string);
     }
     if (value < 0) {
@@ -317,7 +307,10 @@ int get_string_length(JNIEnv *env, jobject obj, const char *name)
     return env->GetStringLength(static_cast<jstring>(text.get()));
 }
 
-int get_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length)
+namespace {
+
+// get_string; with terminate false, the destination already holds zeros where the NUL goes.
+int copy_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length, bool terminate)
 {
     LocalRef<jobject> field(env);
     if (fetch_string(env, obj, name, field) != 0) {
@@ -331,10 +324,27 @@ int get_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize sta
         log_into(msg_string, MSG_STRING_TOO_SHORT, name);
         return -1;
     }
+    if (!terminate) {
+        env->GetStringUTFRegion(text, start, length, dest);
+        return 0;
+    }
     int64_t bytes = modified_utf8_length(env, text, start, length, n);
     env->GetStringUTFRegion(text, start, length, dest);
     dest[bytes] = '\0';
     return 0;
+}
+
+} // namespace
+
+int get_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length)
+{
+    return copy_string(env, obj, name, dest, start, length, true);
+}
+
+// Modified UTF-8 has no zero byte (U+0000 is two bytes), so the zeros after the copy end it.
+int get_string_zero_filled(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length)
+{
+    return copy_string(env, obj, name, dest, start, length, false);
 }
 
 int get_jint_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize start, jsize count)
@@ -344,7 +354,7 @@ int get_jint_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize
         return -1;
     }
     env->GetIntArrayRegion(static_cast<jintArray>(array.get()), start, count, dest);
-    return region_done(env, name);
+    return 0;
 }
 
 int get_jshort_array(JNIEnv *env, jobject obj, const char *name, jshort *dest, jsize start, jsize count)
@@ -354,7 +364,7 @@ int get_jshort_array(JNIEnv *env, jobject obj, const char *name, jshort *dest, j
         return -1;
     }
     env->GetShortArrayRegion(static_cast<jshortArray>(array.get()), start, count, dest);
-    return region_done(env, name);
+    return 0;
 }
 
 namespace {
@@ -423,9 +433,6 @@ int get_boolean_t_array(JNIEnv *env, jobject obj, const char *name, jsize count,
         return -1;
     }
     env->GetBooleanArrayRegion(static_cast<jbooleanArray>(array.get()), 0, count, buffer.get());
-    if (region_done(env, name) != 0) {
-        return -1;
-    }
     for (jsize i = 0; i < count; i++) {
         dest[i] = buffer[i] != JNI_FALSE ? 1 : 0;
     }

@@ -71,6 +71,10 @@ int get_object_array(JNIEnv *env, jobject obj, const char *name, const char *sig
 int get_array_length(JNIEnv *env, jobject obj, const char *name, const char *sig);
 int get_string_length(JNIEnv *env, jobject obj, const char *name);
 int get_string(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length);
+// get_string into a destination that holds zeros for the converted bytes and one more (a
+// zero-filled record): the NUL is then in place already, and the converted length, which
+// get_string asks the VM for, is not needed.
+int get_string_zero_filled(JNIEnv *env, jobject obj, const char *name, char *dest, jsize start, jsize length);
 
 // --- Array readers. ------------------------------------------------------------------
 int get_jint_array(JNIEnv *env, jobject obj, const char *name, jint *dest, jsize start, jsize count);

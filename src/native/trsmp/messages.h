@@ -10,6 +10,7 @@ constexpr const char *MSG_FREE_CONFIG_FAILED = "divizira: trsm_free_config faile
 constexpr const char *MSG_MALFORMED = "divizira: malformed platform data, %s: %s %d\n";
 constexpr const char *FAULT_NO_ARRAY = "NULL array for count";
 constexpr const char *FAULT_NULL_ENTRY = "NULL entry at index";
+constexpr const char *FAULT_NO_TREE = "NULL tree for result";
 
 // Size of each module's message buffer (divizira and jni_utils).
 constexpr int MSG_STRING_SIZE = 256;

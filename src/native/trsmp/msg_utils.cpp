@@ -11,14 +11,27 @@ namespace {
 
 constexpr size_t LINE_SIZE = 512;
 constexpr char SEPARATOR[] = ": ";
-constexpr char WEEKDAYS[] = "SunMonTueWedThuFriSat";
-constexpr char MONTHS[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+// Four characters an entry, the blank after the name included: one copy each.
+constexpr char WEEKDAYS[] = "Sun Mon Tue Wed Thu Fri Sat ";
+constexpr char MONTHS[] = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec ";
 
-char *put_two_digits(char *p, int value, char lead_zero)
+// "00" to "99": a time text takes eight pairs, one copy each instead of a division.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; i++) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs DIGIT_PAIRS;
+
+// value is 0 to 99 (format_time_text checks its fields first).
+void put_two_digits(char *p, unsigned value)
 {
-    p[0] = value < 10 ? lead_zero : static_cast<char>('0' + value / 10);
-    p[1] = static_cast<char>('0' + value % 10);
-    return p + 2;
+    std::memcpy(p, DIGIT_PAIRS.text + 2 * value, 2);
 }
 
 // Copies at most room characters of text to p; returns the end of the copy.
@@ -50,29 +63,40 @@ char *put_decimal_before(char *end, long long value)
 
 size_t format_time_text(const struct tm *t, char *out)
 {
-    if (t->tm_wday < 0 || t->tm_wday > 6 || t->tm_mon < 0 || t->tm_mon > 11 || t->tm_mday < 1 || t->tm_mday > 31 ||
-        t->tm_hour < 0 || t->tm_hour > 23 || t->tm_min < 0 || t->tm_min > 59 || t->tm_sec < 0 || t->tm_sec > 60 ||
+    // Every log line formats the time anew, so this is written for speed: one test of all
+    // fields (unsigned, so that a negative value lies above each bound), and copies.
+    auto wday = static_cast<unsigned>(t->tm_wday), mon = static_cast<unsigned>(t->tm_mon);
+    auto mday = static_cast<unsigned>(t->tm_mday), hour = static_cast<unsigned>(t->tm_hour);
+    auto min = static_cast<unsigned>(t->tm_min), sec = static_cast<unsigned>(t->tm_sec);
+    if ((wday > 6) | (mon > 11) | (mday - 1 > 30) | (hour > 23) | (min > 59) | (sec > 60) ||
         t->tm_year > INT_MAX - 1900) {
         return 0;
     }
-    char *p = out;
-    std::memcpy(p, WEEKDAYS + 3 * t->tm_wday, 3);
-    p[3] = ' ';
-    std::memcpy(p + 4, MONTHS + 3 * t->tm_mon, 3);
-    p[7] = ' ';
-    p = put_two_digits(p + 8, t->tm_mday, ' ');
-    *p++ = ' ';
-    p = put_two_digits(p, t->tm_hour, '0');
-    *p++ = ':';
-    p = put_two_digits(p, t->tm_min, '0');
-    *p++ = ':';
-    p = put_two_digits(p, t->tm_sec, '0');
-    *p++ = ' ';
+    std::memcpy(out, WEEKDAYS + 4 * wday, 4);
+    std::memcpy(out + 4, MONTHS + 4 * mon, 4);
+    put_two_digits(out + 8, mday);
+    if (mday < 10) {
+        out[8] = ' ';
+    }
+    out[10] = ' ';
+    put_two_digits(out + 11, hour);
+    out[13] = ':';
+    put_two_digits(out + 14, min);
+    out[16] = ':';
+    put_two_digits(out + 17, sec);
+    out[19] = ' ';
+    char *p = out + 20;
+    int year = t->tm_year + 1900;
+    if (year >= 1000 && year <= 9999) {
+        put_two_digits(p, static_cast<unsigned>(year / 100));
+        put_two_digits(p + 2, static_cast<unsigned>(year % 100));
+        return 24;
+    }
     char digits[12];  // 10 digits, a sign
     char *end = digits + sizeof digits;
-    char *year = put_decimal_before(end, t->tm_year + 1900);
-    std::memcpy(p, year, static_cast<size_t>(end - year));
-    return static_cast<size_t>(p + (end - year) - out);
+    char *text = put_decimal_before(end, year);
+    std::memcpy(p, text, static_cast<size_t>(end - text));
+    return static_cast<size_t>(p + (end - text) - out);
 }
 
 void compose_into(MessageBuffer &buffer, const char *format, va_list ap)
@@ -91,28 +115,35 @@ void log_into(MessageBuffer &buffer, const char *format, ...)
 
 size_t compose_int(char *out, size_t size, const char *format, long long value)
 {
-    char *p = out;
-    char *const last = out + size - 1;  // room for the NUL
     const char *percent = std::strchr(format, '%');
     if (percent == nullptr) {
-        p = put_text(p, format, size - 1);
-    } else {
-        p = put_text(p, format, std::min(static_cast<size_t>(percent - format), size - 1));
-        const char *rest = percent + 1;
-        while (*rest == 'l') {
-            rest++;
-        }
-        if (*rest == 'd') {
-            rest++;
-        }
-        char digits[24];  // 19 digits, a sign
-        char *end = digits + sizeof digits;
-        char *start = put_decimal_before(end, value);
-        size_t n = std::min(static_cast<size_t>(end - start), static_cast<size_t>(last - p));
-        std::memcpy(p, start, n);
-        p += n;
-        p = put_text(p, rest, static_cast<size_t>(last - p));
+        char *p = put_text(out, format, size - 1);
+        *p = '\0';
+        return static_cast<size_t>(p - out);
     }
+    return compose_int_at(out, size, format, static_cast<size_t>(percent - format), value);
+}
+
+size_t compose_int_at(char *out, size_t size, const char *format, size_t percent, long long value)
+{
+    char *const last = out + size - 1;  // room for the NUL
+    size_t lead = std::min(percent, size - 1);
+    std::memcpy(out, format, lead);
+    char *p = out + lead;
+    const char *rest = format + percent + 1;
+    while (*rest == 'l') {
+        rest++;
+    }
+    if (*rest == 'd') {
+        rest++;
+    }
+    char digits[24];  // 19 digits, a sign
+    char *end = digits + sizeof digits;
+    char *start = put_decimal_before(end, value);
+    size_t n = std::min(static_cast<size_t>(end - start), static_cast<size_t>(last - p));
+    std::memcpy(p, start, n);
+    p += n;
+    p = put_text(p, rest, static_cast<size_t>(last - p));
     *p = '\0';
     return static_cast<size_t>(p - out);
 }

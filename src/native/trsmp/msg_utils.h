@@ -38,4 +38,18 @@ __attribute__((format(printf, 2, 3))) void log_into(MessageBuffer &buffer, const
 // at a fraction of its cost. Returns the length composed.
 size_t compose_int(char *out, size_t size, const char *format, long long value);
 
+// compose_int for a format whose "%" stands at index percent, which a caller that logs a
+// fixed format many times finds at compile time (percent_index) instead of at each call.
+size_t compose_int_at(char *out, size_t size, const char *format, size_t percent, long long value);
+
+// The index of the first "%" of a format that holds one.
+constexpr size_t percent_index(const char *format)
+{
+    size_t i = 0;
+    while (format[i] != '%') {
+        i++;
+    }
+    return i;
+}
+
 #endif

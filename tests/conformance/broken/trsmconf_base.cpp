@@ -186,6 +186,16 @@ API int32_t trsm_get_num_controllers(void)
 #if defined(BREAK_EXIT)
     exit(3);
 #endif
+#if defined(BREAK_LEAVES_PROCESS)
+    // A helper process in a session of its own, holding every descriptor of the caller
+    // for 30 s, and then an exit: the kit must report the exit within its time limit.
+    if (fork() == 0) {
+        setsid();
+        sleep(30);
+        _exit(0);
+    }
+    exit(3);
+#endif
     return CONTROLLERS;
 }
 

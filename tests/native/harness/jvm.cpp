@@ -173,8 +173,6 @@ std::vector<std::string> log_messages(const std::string &err)
     return ::testing::AssertionSuccess();
 }
 
-namespace {
-
 std::string class_name_of(JNIEnv *env, jobject obj)
 {
     jclass cls = env->GetObjectClass(obj);
@@ -190,6 +188,8 @@ std::string class_name_of(JNIEnv *env, jobject obj)
     env->DeleteLocalRef(cls);
     return result;
 }
+
+namespace {
 
 std::string message_of(JNIEnv *env, jthrowable t)
 {

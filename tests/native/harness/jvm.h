@@ -57,6 +57,8 @@ jstring repeat(JNIEnv *env, jchar unit, int n);
 // The refusal text of a string copy: "divizira: name length too long, given = G max = M".
 std::string name_too_long(int given, int max);
 std::string from_jstring(JNIEnv *env, jstring text);
+// The dotted name of the object's class, e.g. "java.lang.Exception".
+std::string class_name_of(JNIEnv *env, jobject obj);
 // A new object of the class (slash-separated name) through the constructor signature.
 jobject new_object(JNIEnv *env, const char *class_name, const char *ctor_sig, ...);
 // Calls a static method of a test-only (or any) class returning an object.
