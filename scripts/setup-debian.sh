@@ -10,6 +10,7 @@ libgtest-dev libgmock-dev junit5 valgrind util-linux dpkg-dev lintian pkgconf gd
 # The conformance kit: its JUnit and JSON reports, and the tools its tests read the reports
 # with (xmllint, jq).
 packages="$packages libpugixml-dev nlohmann-json3-dev libxml2-utils jq"
+# The cross legs (scripts/test-cross.sh) install their own cross compiler and qemu-user-static.
 # The fuzz step (scripts/fuzz.sh) alone needs clang with its libFuzzer runtime: SETUP_FUZZ=1.
 [ "${SETUP_FUZZ:-0}" = 1 ] && packages="$packages clang libclang-rt-14-dev"
 missing=""

@@ -2,7 +2,8 @@
 # Sets up a fresh Debian machine if needed, builds, and runs every test with ctest on the
 # build's JDK; then the Java end-to-end tests again on every further JDK of version 22 or
 # later under /usr/lib/jvm (DIVIZIRA_JDKS, a list of JDK folders, chooses others); then the
-# whole suite under AddressSanitizer + UBSan (SANITIZE=0 skips that).
+# whole suite under AddressSanitizer + UBSan (SANITIZE=0 skips that); then the whole suite
+# cross-built for arm64 and big-endian s390x, run under qemu-user (CROSS=0 skips that).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
@@ -37,4 +38,19 @@ done
 
 if [ "${SANITIZE:-1}" != 0 ]; then
     BUILD_DIR=build-sanitize scripts/sanitize.sh
+fi
+
+# Each cross leg installs its cross compiler and fetches the target's packages; a leg whose
+# packages cannot be had (status 77) is reported and passed over, a failing test fails CI.
+if [ "${CROSS:-1}" != 0 ]; then
+    for arch in arm64 s390x; do
+        start=$(date +%s) status=0
+        scripts/test-cross.sh "$arch" || status=$?
+        took=$(($(date +%s) - start))
+        case $status in
+            0) echo "== the $arch leg passed in $took s" ;;
+            77) echo "== the $arch leg did NOT run: its packages cannot be had here (see above); not a failure" ;;
+            *) echo "== the $arch leg FAILED after $took s"; exit "$status" ;;
+        esac
+    done
 fi

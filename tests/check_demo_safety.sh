@@ -32,8 +32,15 @@ printf 'trsmconf-format 1\nsomeone else'"'"'s controller 3\nend\n' > "$store/con
 snapshot() { (cd "$store" && ls -A && cat ./*) | cksum; }
 before=$(snapshot)
 
+daemon=$prefix/sbin/vuv_odez_doord
+# On a cross build the JVM starts the target's daemon through the emulator (DIVIZIRA_EMULATOR).
+if [ -n "${DIVIZIRA_EMULATOR:-}" ]; then
+    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$DIVIZIRA_EMULATOR" "$daemon" > "$work/doord"
+    chmod +x "$work/doord"
+    daemon=$work/doord
+fi
 echo "== divizira-demo with TRSMCONF_DIR=$store and DIVIZIRA_DEMO_DAEMON"
-TRSMCONF_DIR=$store DIVIZIRA_DEMO_DAEMON=$prefix/sbin/vuv_odez_doord \
+TRSMCONF_DIR=$store DIVIZIRA_DEMO_DAEMON=$daemon \
     run_installed_demo "$prefix/bin/divizira-demo" "$java" "$work" "the installed copy"
 grep -q 'TRSMCONF_DIR is not used' "$work/demo.err" || fail "the launcher did not say it ignores TRSMCONF_DIR"
 grep -q '^daemon running:  RSMConfigLocked() = true$' "$work/demo.out" || fail "the daemon did not run in the namespace"

@@ -30,10 +30,15 @@ done
 ! grep -a -q TRSMCONF_FAULT "$libdir/libtrsmconf.so" || { echo "the installed libtrsmconf.so reads TRSMCONF_FAULT"; exit 1; }
 
 # The installed kit finds the prefix's platform libraries by their names alone (not in a
-# sanitizer build: AddressSanitizer's dlopen searches its own run path, not the kit's).
+# sanitizer build: AddressSanitizer's dlopen searches its own run path, not the kit's). On
+# a cross build it runs under the emulator (DIVIZIRA_EMULATOR). A build for /usr gives its
+# binaries no run path (the linker's own path holds the libraries there): its kit is shown
+# the prefix's library folder.
 if [ -e "$prefix/bin/divizira-conformance" ] && [ -z "${DIVIZIRA_SANITIZED:-}" ]; then
-    (cd "$prefix" && TRSMCONF_DIR=$prefix ZEZODED_FABRIC=$prefix/share/divizira/fabric.sample \
-        "$prefix/bin/divizira-conformance" --case '*.symbols.exported' > "$prefix/kit.log" 2>&1) ||
+    kit_libs=""
+    readelf -d "$prefix/bin/divizira-conformance" | grep -q '(RUNPATH)\|(RPATH)' || kit_libs=$libdir
+    (cd "$prefix" && env ${kit_libs:+LD_LIBRARY_PATH=$kit_libs} TRSMCONF_DIR=$prefix ZEZODED_FABRIC=$prefix/share/divizira/fabric.sample \
+        ${DIVIZIRA_EMULATOR:-} "$prefix/bin/divizira-conformance" --case '*.symbols.exported' > "$prefix/kit.log" 2>&1) ||
         { cat "$prefix/kit.log"; echo "the installed kit did not find the installed platform libraries"; exit 1; }
 fi
 

@@ -7,9 +7,25 @@
 # stand-ins' symbols file through dpkg-shlibdeps, that packaging stops without
 # dpkg-shlibdeps; unpacks them all into a scratch root (dpkg -x) and runs the
 # demonstration from there. Where lintian is installed, its errors fail it.
-# usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME
+# usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME [JAVA]
+# JAVA runs the demonstration (default JAVA_HOME's java). On a cross build it is the
+# target's JVM under the emulator, and the environment holds CMAKE_TOOLCHAIN_FILE (which
+# the builds here take), DIVIZIRA_TARGET_ROOT, DEB_HOST_ARCH and DIVIZIRA_EMULATOR (the
+# command that runs a target program).
 set -eu
-src=$1 cc=$2 cxx=$3 java_home=$4
+src=$1 cc=$2 cxx=$3 java_home=$4 java=${5:-$4/bin/java}
+# The architecture of the packages that hold binaries: the target's.
+arch=${DEB_HOST_ARCH:-$(dpkg --print-architecture)}
+binary_packages="libdivizira-jni divizira-standins divizira-conformance"
+emulator=${DIVIZIRA_EMULATOR:-}
+# A cross build's downstream program finds the unpacked -dev package outside the target's
+# root, and dpkg-shlibdeps the target's C library in it.
+cross_find="" target_libdirs=""
+multiarch=$(dpkg-architecture -a "$arch" -q DEB_HOST_MULTIARCH 2>/dev/null)
+if [ -n "${DIVIZIRA_TARGET_ROOT:-}" ]; then
+    cross_find=-DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=BOTH
+    target_libdirs="-l$DIVIZIRA_TARGET_ROOT/lib/$multiarch -l$DIVIZIRA_TARGET_ROOT/usr/lib/$multiarch"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/run_installed_demo.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/divizira-packages.XXXXXX")
@@ -59,6 +75,15 @@ check() {
     deb=$(ls "$build/${package}_"*.*deb 2>/dev/null) || fail "no package $package"
     echo "== $(basename "$deb")"
     dpkg-deb -f "$deb" Package Version Architecture Depends Provides
+    # Every package is for the target or for all; those holding its binaries for the target.
+    pkg_arch=$(dpkg-deb -f "$deb" Architecture)
+    case $pkg_arch in
+        "$arch" | all) ;;
+        *) fail "$package is for $pkg_arch, not for $arch or all" ;;
+    esac
+    case " $binary_packages " in
+        *" ${package%-dbgsym} "*) [ "$pkg_arch" = "$arch" ] || fail "$package holds $arch binaries but is for $pkg_arch" ;;
+    esac
     dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' | tee "$work/$package.list"
     case $package in
         *-dbgsym) docs="" ;;
@@ -68,6 +93,14 @@ check() {
         grep -E -q "^$name\$" "$work/$package.list" || fail "$package holds no $name"
     done
     dpkg -x "$deb" "$work/root"
+    # A package for all architectures names no folder of the one it was built on (its
+    # documents aside): installed on another, such a path would not exist.
+    if [ "$pkg_arch" = all ]; then
+        mkdir -p "$work/all"
+        dpkg -x "$deb" "$work/all/$package"
+        ! grep -r -l -a -F "/$multiarch" "$work/all/$package" | grep -v "/usr/share/doc/" ||
+            fail "$package, for all architectures, names the $multiarch folder (above)"
+    fi
     # Every architecture-specific package names its C library.
     if [ "$(dpkg-deb -f "$deb" Architecture)" != all ] && [ "${package%-dbgsym}" = "$package" ]; then
         dpkg-deb -f "$deb" Depends | grep -E -q '(^|, )libc6( |,|$)' || fail "$package does not depend on libc6"
@@ -144,13 +177,13 @@ add_executable(downstream downstream.c)
 target_link_libraries(downstream PRIVATE Divizira::platform $libdir/libtrsmconf.so)
 CM
 { cmake -S "$work/downstream" -B "$work/downstream/build" -DCMAKE_C_COMPILER="$cc" \
-      -DCMAKE_PREFIX_PATH="$root/usr" && cmake --build "$work/downstream/build"; } > "$work/downstream.log" 2>&1 ||
+      -DCMAKE_PREFIX_PATH="$root/usr" $cross_find && cmake --build "$work/downstream/build"; } > "$work/downstream.log" 2>&1 ||
     { cat "$work/downstream.log"; fail "the find_package build failed"; }
-[ "$(LD_LIBRARY_PATH=$libdir "$work/downstream/build/downstream")" = 16 ] || fail "the downstream program did not run"
+[ "$(LD_LIBRARY_PATH=$libdir $emulator "$work/downstream/build/downstream")" = 16 ] || fail "the downstream program did not run"
 # dpkg-shlibdeps ties the program to the stand-ins through their symbols file.
 dpkg-deb -R "$build/divizira-standins_"*.deb "$work/standins"
 mkdir -p "$work/shlibdeps/debian" && : > "$work/shlibdeps/debian/control"
-(cd "$work/shlibdeps" && dpkg-shlibdeps -O -S"$work/standins" "$work/downstream-pc") > "$work/shlibdeps.out" 2>&1 ||
+(cd "$work/shlibdeps" && dpkg-shlibdeps -O $target_libdirs -S"$work/standins" "$work/downstream-pc") > "$work/shlibdeps.out" 2>&1 ||
     { cat "$work/shlibdeps.out"; fail "dpkg-shlibdeps could not resolve the downstream program"; }
 cat "$work/shlibdeps.out"
 grep -q '^shlibs:Depends=.*divizira-standins (>= 0\.1) | divizira-platform' "$work/shlibdeps.out" ||
@@ -166,12 +199,12 @@ grep -q 'dpkg-dev' "$work/nodeps.log" || { cat "$work/nodeps.log"; fail "the ref
 grep 'dpkg-shlibdeps' "$work/nodeps.log"
 
 # The unpacked kit on the unpacked stand-ins, and its page as man reads it.
-"$root/usr/bin/divizira-conformance" --trsmconf "$libdir/libtrsmconf.so" --zezoded "$libdir/libzezoded.so" \
+$emulator "$root/usr/bin/divizira-conformance" --trsmconf "$libdir/libtrsmconf.so" --zezoded "$libdir/libzezoded.so" \
     --case '*.symbols.exported' || fail "the unpacked kit failed on the unpacked stand-ins"
 zcat "$root/usr/share/man/man1/divizira-conformance.1.gz" | grep -q '^\.TH "*divizira-conformance' ||
     fail "the kit's manual page is not a man page"
 
-run_installed_demo "$root/usr/bin/divizira-demo" "$java_home/bin/java" "$work" "the unpacked packages"
+run_installed_demo "$root/usr/bin/divizira-demo" "$java" "$work" "the unpacked packages"
 
 if command -v lintian > /dev/null; then
     echo "== lintian --pedantic"

@@ -6,6 +6,8 @@ set -euo pipefail
 java=$1 console=$2 classpath=$3 libdir=$4 class=$5
 # DIVIZIRA_TEST_JAVA runs the class on another JDK than the one the build found.
 java=${DIVIZIRA_TEST_JAVA:-$java}
+# A test that starts a JVM of its own starts this command (on a cross build the emulator's).
+export DIVIZIRA_TEST_JAVA=$java
 . "$(dirname "$0")/../jvm_faults.sh"
 echo "run_junit: $class on $java"
 

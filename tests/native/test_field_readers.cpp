@@ -55,27 +55,23 @@ struct Dest {
     }
 };
 
-std::vector<unsigned char> le32(std::initializer_list<int64_t> values)
+// The bytes of values of type T as this machine stores them: the readers fill records for
+// platform libraries of the same machine, in its own byte order (big-endian on s390x).
+template <typename T>
+std::vector<unsigned char> stored(std::initializer_list<int64_t> values)
 {
     std::vector<unsigned char> out;
     for (int64_t v : values) {
-        uint32_t u = static_cast<uint32_t>(v);
-        for (int k = 0; k < 4; k++) {
-            out.push_back(static_cast<unsigned char>(u >> (8 * k)));
-        }
+        T t = static_cast<T>(v);
+        unsigned char b[sizeof t];
+        std::memcpy(b, &t, sizeof t);
+        out.insert(out.end(), b, b + sizeof t);
     }
     return out;
 }
-
-std::vector<unsigned char> le64(int64_t v)
-{
-    std::vector<unsigned char> out;
-    for (int k = 0; k < 8; k++) {
-        out.push_back(static_cast<unsigned char>(static_cast<uint64_t>(v) >> (8 * k)));
-    }
-    return out;
-}
-
+std::vector<unsigned char> bytes16(std::initializer_list<int64_t> v) { return stored<uint16_t>(v); }
+std::vector<unsigned char> bytes32(std::initializer_list<int64_t> v) { return stored<uint32_t>(v); }
+std::vector<unsigned char> bytes64(std::initializer_list<int64_t> v) { return stored<uint64_t>(v); }
 class Readers : public ::testing::Test {
 public:
     JNIEnv *env = jvm_env();
@@ -201,31 +197,31 @@ TEST_F(Readers, FieldAndRangeCheckingReaders)
         {"uchar absent field", nullptr, [](JNIEnv *e, jobject o, Dest &d) { return get_uchar(e, o, "nope", d.as<unsigned char>()); },
          -1, {}, {nf("nope"), bracketed(noint, "nope")}, false, true},
         {"uchar null object", nullptr, uchar_read, -1, {}, {null_object("i"), bracketed(noint, "i")}, true},
-        {"enum 1..2 takes 1", i(1), enum_read(1, 2), 0, le32({1}), {}},
-        {"enum 1..2 takes 2", i(2), enum_read(1, 2), 0, le32({2}), {}},
+        {"enum 1..2 takes 1", i(1), enum_read(1, 2), 0, bytes32({1}), {}},
+        {"enum 1..2 takes 2", i(2), enum_read(1, 2), 0, bytes32({2}), {}},
         {"enum 1..2 refuses 0", i(0), enum_read(1, 2), -1, {}, {bracketed(enumr, "i")}},
         {"enum 1..2 refuses 3", i(3), enum_read(1, 2), -1, {}, {bracketed(enumr, "i")}},
-        {"enum 0..0 takes 0", i(0), enum_read(0, 0), 0, le32({0}), {}},
+        {"enum 0..0 takes 0", i(0), enum_read(0, 0), 0, bytes32({0}), {}},
         {"enum 0..0 refuses 1", i(1), enum_read(0, 0), -1, {}, {bracketed(enumr, "i")}},
         {"enum 2..1 refuses everything", i(1), enum_read(2, 1), -1, {}, {bracketed(enumr, "i")}},
-        {"uint16 2^16+5 stores 5", i(65541), u16, 0, {5, 0}, {}},
+        {"uint16 2^16+5 stores 5", i(65541), u16, 0, bytes16({5}), {}},
         {"uint16 -1", i(-1), u16, -1, {}, {suffixed(neg16, "i")}},
-        {"uint32 2^31-1", i(2147483647), u32, 0, le32({2147483647}), {}},
+        {"uint32 2^31-1", i(2147483647), u32, 0, bytes32({2147483647}), {}},
         {"uint32 -1", i(-1), u32, -1, {}, {suffixed(neg32, "i")}},
         {"uint32 absent field logs one line", nullptr,
          [](JNIEnv *e, jobject o, Dest &d) { return get_uint32_t(e, o, "nope", d.as<uint32_t>()); }, -1, {}, {nf("nope")},
          false, true},
         {"uint64 -1 traced then refused", j(-1), u64, -1, {},
          {"divizira: get_uint64_t value = -1\n", suffixed(neg64, "j")}},
-        {"uint64 0 traced", j(0), u64, 0, le64(0), {"divizira: get_uint64_t value = 0\n"}},
-        {"uint64 2^63-1", j(INT64_MAX), u64, 0, le64(INT64_MAX), {"divizira: get_uint64_t value = 9223372036854775807\n"}},
-        {"int64 negative as it is", j(-77), i64, 0, le64(-77), {}},
-        {"boolean true is 32-bit 1", [](Readers &t) { t.set_bool(true); }, boolean, 0, le32({1}), {}},
-        {"boolean false is 32-bit 0", [](Readers &t) { t.set_bool(false); }, boolean, 0, le32({0}), {}},
+        {"uint64 0 traced", j(0), u64, 0, bytes64({0}), {"divizira: get_uint64_t value = 0\n"}},
+        {"uint64 2^63-1", j(INT64_MAX), u64, 0, bytes64({INT64_MAX}), {"divizira: get_uint64_t value = 9223372036854775807\n"}},
+        {"int64 negative as it is", j(-77), i64, 0, bytes64({-77}), {}},
+        {"boolean true is 32-bit 1", [](Readers &t) { t.set_bool(true); }, boolean, 0, bytes32({1}), {}},
+        {"boolean false is 32-bit 0", [](Readers &t) { t.set_bool(false); }, boolean, 0, bytes32({0}), {}},
         {"short", [](Readers &t) { t.set_short(-2); },
-         [](JNIEnv *e, jobject o, Dest &d) { return get_short(e, o, "s", d.as<jshort>()); }, 0, {0xfe, 0xff}, {}},
+         [](JNIEnv *e, jobject o, Dest &d) { return get_short(e, o, "s", d.as<jshort>()); }, 0, bytes16({-2}), {}},
         {"int", i(-123456), [](JNIEnv *e, jobject o, Dest &d) { return get_int(e, o, "i", d.as<jint>()); }, 0,
-         le32({-123456}), {}},
+         bytes32({-123456}), {}},
         {"long on an int field is not found", nullptr,
          [](JNIEnv *e, jobject o, Dest &d) { return get_long(e, o, "i", d.as<jlong>()); }, -1, {}, {nf("i")}, false, true},
         {"int on a boxed Integer field is not found", nullptr,
@@ -394,14 +390,14 @@ TEST_F(Readers, ArrayReaders)
     run(*this, {
         {"uchar array {1, 300, 2}: first stored, rest untouched", ints({1, 300, 2}), uchar_array(3), -1, {1}, {uchar}},
         {"uchar array of 3 from a longer array", ints({0, 255, 7, 999}), uchar_array(3), 0, {0, 255, 7}, {}},
-        {"uint32 array {7, 8, -1, 9}", ints({7, 8, -1, 9}), u32_array(0, 4), -1, le32({7, 8}), {neg}},
-        {"uint32 array from start 1", ints({-5, 8, 9}), u32_array(1, 2), 0, le32({8, 9}), {}},
-        {"enum array 0..2 on {0, 5, 1} stores all", ints({0, 5, 1}), enum_array(3, 0, 2), -1, le32({0, 5, 1}), {enumr}},
-        {"enum array in range", ints({1, 2}), enum_array(2, 1, 2), 0, le32({1, 2}), {}},
-        {"int array copies", ints({-1, 0, 1}), int_array(0, 3), 0, le32({-1, 0, 1}), {}},
-        {"jint array stretch", ints({10, 20, 30, 40}), jint_array(1, 2), 0, le32({20, 30}), {}},
-        {"boolean array {true, false}", bools({true, false}), bool_array(2), 0, le32({1, 0}), {}},
-        {"short array", [](Readers &t) { t.set_shorts({-1, 300}); }, short_array(0, 2), 0, {0xff, 0xff, 0x2c, 0x01}, {}},
+        {"uint32 array {7, 8, -1, 9}", ints({7, 8, -1, 9}), u32_array(0, 4), -1, bytes32({7, 8}), {neg}},
+        {"uint32 array from start 1", ints({-5, 8, 9}), u32_array(1, 2), 0, bytes32({8, 9}), {}},
+        {"enum array 0..2 on {0, 5, 1} stores all", ints({0, 5, 1}), enum_array(3, 0, 2), -1, bytes32({0, 5, 1}), {enumr}},
+        {"enum array in range", ints({1, 2}), enum_array(2, 1, 2), 0, bytes32({1, 2}), {}},
+        {"int array copies", ints({-1, 0, 1}), int_array(0, 3), 0, bytes32({-1, 0, 1}), {}},
+        {"jint array stretch", ints({10, 20, 30, 40}), jint_array(1, 2), 0, bytes32({20, 30}), {}},
+        {"boolean array {true, false}", bools({true, false}), bool_array(2), 0, bytes32({1, 0}), {}},
+        {"short array", [](Readers &t) { t.set_shorts({-1, 300}); }, short_array(0, 2), 0, bytes16({-1, 300}), {}},
         {"count 0 stores nothing", ints({}), uchar_array(0), 0, {}, {}},
         {"count 0 boolean", bools({}), bool_array(0), 0, {}, {}},
         {"buffered reader, count -1: out of memory, no lookup", nullptr,

@@ -19,7 +19,7 @@ import org.junit.jupiter.api.Test;
  * run_junit.sh sees any JNI fault line of it.
  */
 class PlatformFaultsTest {
-    private static String dir(String variable) {
+    private static String env(String variable) {
         String value = System.getenv(variable);
         if (value == null) {
             throw new IllegalStateException(variable + " is not set: run the test through ctest");
@@ -39,10 +39,10 @@ class PlatformFaultsTest {
     /** Runs PlatformFaultProbe with the broken library's folder first; its output lines. */
     private static List<String> probe(String brokenDir, String... args) throws IOException, InterruptedException {
         List<String> command = new ArrayList<>(List.of(
-                System.getProperty("java.home") + File.separator + "bin" + File.separator + "java",
+                env("DIVIZIRA_TEST_JAVA"),
                 "-Xcheck:jni", "--enable-native-access=ALL-UNNAMED",
                 // A crash report, if any, goes to the scratch folder rather than the working one.
-                "-XX:ErrorFile=" + dir("DIVIZIRA_TEST_SCRATCH") + File.separator + "hs_err_%p.log",
+                "-XX:ErrorFile=" + env("DIVIZIRA_TEST_SCRATCH") + File.separator + "hs_err_%p.log",
                 "-Djava.library.path=" + System.getProperty("java.library.path"),
                 "-cp", jarOf(PlatformFaultProbe.class) + File.pathSeparator + jarOf(DIVizira.class),
                 PlatformFaultProbe.class.getName()));
@@ -60,7 +60,7 @@ class PlatformFaultsTest {
 
     @Test
     void aLibraryLackingAFunctionFailsTheLoadNamingIt() throws Exception {
-        List<String> lines = probe(dir("DIVIZIRA_BROKEN_ZEZODED_DIR"), "load");
+        List<String> lines = probe(env("DIVIZIRA_BROKEN_ZEZODED_DIR"), "load");
         assertTrue(lines.stream().anyMatch(l -> l.startsWith("UnsatisfiedLinkError: ")
                 && l.contains("libdivizira.so") && l.contains("get_route_links")), String.join("\n", lines));
         assertTrue(lines.contains("the JVM survived"));
@@ -69,7 +69,7 @@ class PlatformFaultsTest {
     @Test
     void aTreeWithACountAndNoArrayFailsGetConfigDataWithItsException() throws Exception {
         // Controller 1 of the broken library holds two members and a NULL member array.
-        List<String> lines = probe(dir("DIVIZIRA_BROKEN_TRSMCONF_DIR"), "config", "1");
+        List<String> lines = probe(env("DIVIZIRA_BROKEN_TRSMCONF_DIR"), "config", "1");
         String text = "divizira: Error Building Java Configuration for Controller ID 1\n";
         assertTrue(lines.contains("exception: java.lang.Exception: " + text.replace("\n", "\\n")),
                 String.join("\n", lines));
