@@ -24,6 +24,15 @@ if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(DIVIZIRA_BIN_INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
 endif()
 
+# An install copies the binaries that the preinstall target relinks with their install run
+# paths (CMAKE_NO_BUILTIN_CHRPATH): build it first, so that a plain `cmake --install` works
+# too and never copies a relinked file older than its build.
+install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target preinstall
+  RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR \"The binaries could not be relinked for the install\")
+endif()" ALL_COMPONENTS)
+
 # The build tree mirrors the installed share/ folders, so that the demonstration jar finds
 # the library jar through the same relative Class-Path in both.
 set(DIVIZIRA_BUILD_JAVADIR ${CMAKE_BINARY_DIR}/share/java)

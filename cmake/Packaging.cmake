@@ -146,15 +146,16 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/DiviziraPlatformConfig.cmake
   ${CMAKE_BINARY_DIR}/packaging/DiviziraPlatformConfigVersion.cmake
   DESTINATION ${config_dir} COMPONENT dev)
 
-# The documentation: the README and docs/ with the Java packages' runtime, the pages of the
-# platform interface's contract with the -dev package.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_JAVA_PACKAGE_NAME}
-  COMPONENT java)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_JAVA_PACKAGE_NAME}
-  COMPONENT java)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/platform.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
-  ${PROJECT_SOURCE_DIR}/docs/store-format.md ${PROJECT_SOURCE_DIR}/docs/fabric-format.md
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_DEV_PACKAGE_NAME} COMPONENT dev)
+# The documentation, with the Java package's runtime and with the -dev package (whose
+# platform contract pages link to the rest): the README, docs/ and the manual pages'
+# sources, laid out as in the source tree so that every relative link between them holds.
+foreach(component java dev)
+  string(TOUPPER ${component} upper)
+  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${doc_dir} COMPONENT ${component})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs ${PROJECT_SOURCE_DIR}/man DESTINATION ${doc_dir}
+    COMPONENT ${component})
+endforeach()
 
 # The conformance kit opens the platform libraries with dlopen, so dpkg-shlibdeps sees only
 # what it links (the C++ runtime, pugixml). It checks a site's libraries where they lie,

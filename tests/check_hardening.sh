@@ -10,6 +10,8 @@
 #                  the compiler folds only into puts, fputs or putchar, never back; other
 #                  fortifiable calls (memcpy, snprintf) stay plain wherever the compiler
 #                  cannot see the buffer's size, so their presence proves nothing.
+#   run path       no empty entry in RPATH or RUNPATH (a leading, trailing or doubled ":"):
+#                  the loader reads an empty entry as the working directory.
 # usage: check_hardening.sh FILE...
 set -eu
 [ "$#" -gt 0 ] || { echo "usage: check_hardening.sh FILE..." >&2; exit 2; }
@@ -28,6 +30,9 @@ for file in "$@"; do
         missing="$missing|no BIND_NOW (link with -Wl,-z,now)"
     readelf -l -W "$file" | grep -q '^ *GNU_RELRO ' ||
         missing="$missing|no GNU_RELRO segment (link with -Wl,-z,relro)"
+    # readelf shows each as "Library rpath: [a:b]" or "Library runpath: [a:b]".
+    echo "$dynamic" | sed -n 's/.*(R\(UN\)\{0,1\}PATH) .*: \[\(.*\)\]$/\2/p' | grep -Eq '^$|^:|:$|::' &&
+        missing="$missing|empty run path entry (the working directory): $(echo "$dynamic" | grep -E '\(R(UN)?PATH\)' | sed 's/.*: //' | tr '\n' ' ')"
     # The undefined dynamic symbols, without their version.
     imports=$(readelf --dyn-syms -W "$file" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }')
     echo "$imports" | grep -qx '__stack_chk_fail' ||
@@ -39,7 +44,7 @@ for file in "$@"; do
         echo "$missing" | tr '|' '\n' | sed '/^$/d' | sed "s|^|$file: |" >&2
         status=1
     else
-        echo "$file: hardened (BIND_NOW, GNU_RELRO, stack protector, fortified calls)"
+        echo "$file: hardened (BIND_NOW, GNU_RELRO, stack protector, fortified calls, run path)"
     fi
 done
 exit $status

@@ -5,7 +5,8 @@
 # (check_hardening.sh), the debug-symbol packages (build ids, gdb), the -dev
 # package's pkg-config and CMake files with a downstream program built both ways, the
 # stand-ins' symbols file through dpkg-shlibdeps, that packaging stops without
-# dpkg-shlibdeps; unpacks them all into a scratch root (dpkg -x) and runs the
+# dpkg-shlibdeps, that every relative link of each packaged doc folder resolves there
+# (check_links.sh); unpacks them all into a scratch root (dpkg -x) and runs the
 # demonstration from there. Where lintian is installed, its errors fail it.
 # usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME [JAVA]
 # JAVA runs the demonstration (default JAVA_HOME's java). On a cross build it is the
@@ -115,7 +116,7 @@ check divizira-standins "${lib}libtrsmconf\.so" "${lib}libzezoded\.so" \
 check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h' \
     './usr/share/pkgconfig/divizira-platform\.pc' './usr/share/cmake/DiviziraPlatform/DiviziraPlatformConfig\.cmake' \
     './usr/share/cmake/DiviziraPlatform/DiviziraPlatformConfigVersion\.cmake' \
-    './usr/include/divizira/platform_symbols\.h' './usr/share/doc/divizira-platform-dev/(platform|store-format)\.md'
+    './usr/include/divizira/platform_symbols\.h' './usr/share/doc/divizira-platform-dev/docs/(platform|store-format)\.md'
 check divizira-demo './usr/bin/divizira-demo' './usr/share/divizira/divizira-demo\.jar' './usr/share/man/man1/divizira-demo\.1\.gz'
 check divizira-conformance './usr/bin/divizira-conformance' './usr/share/man/man1/divizira-conformance\.1\.gz'
 check libdivizira-jni-dbgsym './usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug' \
@@ -130,6 +131,11 @@ jni=$libdir/jni/libdivizira.so
 
 echo "== no build folder in any packaged file"
 ! grep -r -l -a -F "$work" "$root" || fail "the files above hold a build folder's path"
+
+echo "== every relative link of the packaged docs resolves inside its own folder"
+for doc in libdivizira-java divizira-platform-dev; do
+    sh "$here/check_links.sh" "$root/usr/share/doc/$doc" || fail "a page in /usr/share/doc/$doc links to a file not there (above)"
+done
 
 echo "== the test hook is not shipped"
 ! grep -a -q TRSMCONF_FAULT "$libdir/libtrsmconf.so" || fail "the packaged libtrsmconf.so reads TRSMCONF_FAULT"

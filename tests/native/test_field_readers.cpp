@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/jvm.h"
+#include "java_names.h"
 #include "jni_utils.h"
 
 namespace {
@@ -107,7 +108,7 @@ public:
             a = env->NewIntArray(static_cast<jsize>(v.size()));
             env->SetIntArrayRegion(a, 0, static_cast<jsize>(v.size()), v.data());
         }
-        env->SetObjectField(obj, fid("ints", "[I"), a);
+        env->SetObjectField(obj, fid("ints", SIG_INT_ARRAY), a);
     }
     void set_shorts(std::initializer_list<jshort> values)
     {
@@ -250,12 +251,12 @@ TEST_F(Readers, ObjectAndReferenceReaders)
     };
     auto string_length = [](JNIEnv *e, jobject o, Dest &) { return static_cast<int64_t>(get_string_length(e, o, "str")); };
     run(*this, {
-        {"array length of null is 0, silently", [](Readers &t) { t.set_ints({}, true); }, length_of("ints", "[I"), 0, {}, {}},
-        {"array length of empty", [](Readers &t) { t.set_ints({}); }, length_of("ints", "[I"), 0, {}, {}},
-        {"array length of three", [](Readers &t) { t.set_ints({4, 5, 6}); }, length_of("ints", "[I"), 3, {}, {}},
+        {"array length of null is 0, silently", [](Readers &t) { t.set_ints({}, true); }, length_of("ints", SIG_INT_ARRAY), 0, {}, {}},
+        {"array length of empty", [](Readers &t) { t.set_ints({}); }, length_of("ints", SIG_INT_ARRAY), 0, {}, {}},
+        {"array length of three", [](Readers &t) { t.set_ints({4, 5, 6}); }, length_of("ints", SIG_INT_ARRAY), 3, {}, {}},
         {"array length of another type", nullptr, length_of("ints", "[J"), -1, {}, {nf("ints"), bracketed(noarray, "ints")},
          false, true},
-        {"array length on a null object", nullptr, length_of("ints", "[I"), -1, {},
+        {"array length on a null object", nullptr, length_of("ints", SIG_INT_ARRAY), -1, {},
          {null_object("ints"), bracketed(noarray, "ints")}, true},
         {"string length in UTF-16 units", [](Readers &t) { t.set_string_units(u"h\u00e9llo\u20ac"); }, string_length, 6, {}, {}},
         {"string length of a null string", [](Readers &t) { t.set_string(nullptr); }, string_length, -1, {},
@@ -285,7 +286,7 @@ TEST_F(Readers, ObjectReaderHandsOutTheReferenceOrNull)
     EXPECT_EQ(dest, untouched);
     EXPECT_TRUE(LogIs(o.err, {nf("o")}));
     take_exception(env);
-    o = capture([&] { EXPECT_EQ(get_object_array(env, nullptr, "o", "[I", &array), -1); });
+    o = capture([&] { EXPECT_EQ(get_object_array(env, nullptr, "o", SIG_INT_ARRAY, &array), -1); });
     EXPECT_TRUE(LogIs(o.err, {null_object("o")}));
     EXPECT_EQ(array, nullptr);
 }
@@ -458,7 +459,7 @@ TEST_F(Readers, ReadersKeepLocalReferencesBounded)
             boolean_t b;
             get_int(env, obj, "i", &v);
             get_boolean(env, obj, "z", &b);
-            get_array_length(env, obj, "ints", "[I");
+            get_array_length(env, obj, "ints", SIG_INT_ARRAY);
             get_string_length(env, obj, "str");
             get_string(env, obj, "str", text, 0, 5);
             get_uchar_array(env, obj, "ints", 4, bytes);

@@ -70,6 +70,40 @@ controller_config_t *read_configuration(JNIEnv *env, const char *failure_format,
     return root;
 }
 
+// What each of the two says when the library refuses the tree, with the errno it left.
+void log_initial_refused(int err)
+{
+    log_into(msg_string, MSG_INITIAL_CONFIG_FAILED, err);
+}
+
+void log_replace_refused(int err)
+{
+    log_message(MSG_REPLACE_CONFIG_FAILED);
+    log_buffer();
+    log_into(msg_string, MSG_ERRNO, err);
+}
+
+// initialRsmController and replaceRsmController: the tree is read, handed to the library
+// call and released; a refusal is logged by log_refused and raised.
+void apply_configuration(JNIEnv *env, const char *failure_format, int32_t (*call)(controller_config_t *),
+                         void (*log_refused)(int), jint controller_id, jobject configuration)
+{
+    controller_config_t *root = read_configuration(env, failure_format, controller_id, configuration);
+    if (root == nullptr) {
+        return;
+    }
+    if (call(root) != 0) {
+        int err = errno;
+        log_refused(err);
+        release_tree(root);
+        raise_buffer(env);
+        return;
+    }
+    if (release_tree(root) != 0) {
+        raise_buffer(env);
+    }
+}
+
 using ListCall = int32_t (*)(int32_t, int32_t, int32_t *);
 
 // installRsmController and enableRsmController: the TCI list goes to the library call.
@@ -130,41 +164,15 @@ void dump_config(controller_config_t *tree, const char *prefix)
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_initialRsmController(
     JNIEnv *env, jclass, jint controller_id, jobject configuration)
 {
-    controller_config_t *root = read_configuration(env, MSG_INITIAL_FAILED, controller_id, configuration);
-    if (root == nullptr) {
-        return;
-    }
-    if (trsm_initial_config(root) != 0) {
-        int err = errno;
-        log_into(msg_string, MSG_INITIAL_CONFIG_FAILED, err);
-        release_tree(root);
-        raise_buffer(env);
-        return;
-    }
-    if (release_tree(root) != 0) {
-        raise_buffer(env);
-    }
+    apply_configuration(env, MSG_INITIAL_FAILED, trsm_initial_config, log_initial_refused, controller_id,
+                        configuration);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_replaceRsmController(
     JNIEnv *env, jclass, jint controller_id, jobject configuration)
 {
-    controller_config_t *root = read_configuration(env, MSG_REPLACE_FAILED, controller_id, configuration);
-    if (root == nullptr) {
-        return;
-    }
-    if (trsm_replace_config(root) != 0) {
-        int err = errno;
-        log_message(MSG_REPLACE_CONFIG_FAILED);
-        log_buffer();
-        log_into(msg_string, MSG_ERRNO, err);
-        release_tree(root);
-        raise_buffer(env);
-        return;
-    }
-    if (release_tree(root) != 0) {
-        raise_buffer(env);
-    }
+    apply_configuration(env, MSG_REPLACE_FAILED, trsm_replace_config, log_replace_refused, controller_id,
+                        configuration);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_installRsmController(

@@ -278,8 +278,28 @@ int read_member(JNIEnv *env, jobject member, int index, member_config_t *m)
     return 0;
 }
 
+// Per element of an array: fetch it, stop on a pending exception, read it with read(element,
+// index), drop it.
+template <typename Read>
+int read_elements(JNIEnv *env, jobjectArray array, int count, Read read, bool trace_tci = false)
+{
+    for (int i = 0; i < count; i++) {
+        LocalRef<jobject> element(env, env->GetObjectArrayElement(array, i));
+        if (trace_tci) {
+            std::printf(TRACE_TCI, reinterpret_cast<intptr_t>(element.get()), i);
+        }
+        if (env->ExceptionCheck()) {
+            return -1;
+        }
+        if (read(element.get(), i) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
 // The shared walk of the TCI, stripe group, policy and route levels: allocate, get the
-// array, then per element fetch it, stop on a pending exception, read it, drop it.
+// array, read its elements into the allocated records.
 template <typename T>
 int read_level(JNIEnv *env, jobject parent, const char *name, const char *sig, int count, T ***slot,
                int (*read)(JNIEnv *, jobject, T *), bool trace_tci = false)
@@ -291,19 +311,9 @@ int read_level(JNIEnv *env, jobject parent, const char *name, const char *sig, i
     if (level_array(env, parent, name, sig, count, array) != 0) {
         return -1;
     }
-    for (int i = 0; i < count; i++) {
-        LocalRef<jobject> element(env, env->GetObjectArrayElement(array.get(), i));
-        if (trace_tci) {
-            std::printf(TRACE_TCI, reinterpret_cast<intptr_t>(element.get()), i);
-        }
-        if (env->ExceptionCheck()) {
-            return -1;
-        }
-        if (read(env, element.get(), (*slot)[i]) != 0) {
-            return -1;
-        }
-    }
-    return 0;
+    return read_elements(
+        env, array.get(), count, [&](jobject element, int i) { return read(env, element, (*slot)[i]); },
+        trace_tci);
 }
 
 } // namespace
@@ -381,13 +391,8 @@ int get_link_data(JNIEnv *env, jobject tci, int required, link_config_t *links)
     if (level_array(env, tci, FIELD_LINKS, SIG_LINKS, required, array) != 0) {
         return -1;
     }
-    for (int i = 0; i < required; i++) {
-        LocalRef<jobject> link(env, env->GetObjectArrayElement(array.get(), i));
-        if (env->ExceptionCheck() || read_link(env, link.get(), &links[i]) != 0) {
-            return -1;
-        }
-    }
-    return 0;
+    return read_elements(env, array.get(), required,
+                         [&](jobject link, int i) { return read_link(env, link, &links[i]); });
 }
 
 int get_stripe_group(JNIEnv *env, jobject routing, int count, stripe_group_config_t ***slot)

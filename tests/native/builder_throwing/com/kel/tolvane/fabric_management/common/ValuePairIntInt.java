@@ -2,6 +2,7 @@
 package com.kel.tolvane.fabric_management.common;
 
 import com.kel.tolvane.fabric_management.pmgrs.common.BuilderMarker;
+import com.kel.tolvane.fabric_management.pmgrs.common.Refusal;
 
 /** A pair of ints, as the library hands out index/value pairs. */
 public class ValuePairIntInt {
@@ -9,7 +10,7 @@ public class ValuePairIntInt {
     public int second;
 
     public ValuePairIntInt(int first, int second) {
-        BuilderMarker.refuse(second == BuilderMarker.SMALL, "ValuePairIntInt");
+        Refusal.refuse(second == BuilderMarker.SMALL, "ValuePairIntInt");
         this.first = first;
         this.second = second;
     }

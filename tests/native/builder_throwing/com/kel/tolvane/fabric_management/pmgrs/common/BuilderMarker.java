@@ -12,10 +12,4 @@ public final class BuilderMarker {
 
     private BuilderMarker() {
     }
-
-    public static void refuse(boolean marked, String what) {
-        if (marked) {
-            throw new IllegalStateException("marked " + what);
-        }
-    }
 }

@@ -8,7 +8,7 @@ public class LinkData {
     public int remote_link_num;
 
     public LinkData(boolean present, int remote_gnid, int remote_port, int remote_link_num) {
-        BuilderMarker.refuse(remote_port == BuilderMarker.MARK, "LinkData");
+        Refusal.refuse(remote_port == BuilderMarker.MARK, "LinkData");
         this.present = present;
         this.remote_gnid = remote_gnid;
         this.remote_port = remote_port;

@@ -14,7 +14,7 @@ public class NetMember {
 
     public NetMember(int cnodeid, long fmnodeid, String hostname, int[] exported_ncslices, int[] imported_ncslices,
             int comm_ncslice, long comm_offset, long local_offset) {
-        BuilderMarker.refuse(fmnodeid == BuilderMarker.MARK, "NetMember");
+        Refusal.refuse(fmnodeid == BuilderMarker.MARK, "NetMember");
         this.cnodeid = cnodeid;
         this.fmnodeid = fmnodeid;
         this.hostname = hostname;

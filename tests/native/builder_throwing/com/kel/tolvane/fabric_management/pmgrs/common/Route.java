@@ -18,7 +18,7 @@ public class Route {
 
     public Route(int striping_level, int routing_method, int nswitches, int[] switches, int route_type,
             int stripe_group_id, int tci_id) {
-        BuilderMarker.refuse(striping_level == BuilderMarker.MARK, "Route");
+        Refusal.refuse(striping_level == BuilderMarker.MARK, "Route");
         this.striping_level = striping_level;
         this.routing_method = routing_method;
         this.nswitches = nswitches;

@@ -9,7 +9,7 @@ public class RoutingData {
 
     public RoutingData(boolean other_routes_allowed, TCIData[] tcis, StripeGroup[] stripe_groups,
             RoutingPolicy[] policy) {
-        BuilderMarker.refuse(policy.length == BuilderMarker.POLICIES, "RoutingData");
+        Refusal.refuse(policy.length == BuilderMarker.POLICIES, "RoutingData");
         this.other_routes_allowed = other_routes_allowed;
         this.tcis = tcis;
         this.stripe_groups = stripe_groups;

@@ -10,7 +10,7 @@ public class RoutingPolicy {
 
     public RoutingPolicy(int cnodeid, boolean tcis_balanced, boolean striping_important, boolean forwarding_allowed,
             Route[] preferred_routes) {
-        BuilderMarker.refuse(cnodeid == BuilderMarker.SMALL, "RoutingPolicy");
+        Refusal.refuse(cnodeid == BuilderMarker.SMALL, "RoutingPolicy");
         this.cnodeid = cnodeid;
         this.tcis_balanced = tcis_balanced;
         this.striping_important = striping_important;

@@ -8,7 +8,7 @@ public class RsmConfiguration {
     public int[] reconfig_tcis;
 
     public RsmConfiguration(RsmController controller) {
-        BuilderMarker.refuse(controller.cnodeid == BuilderMarker.SMALL, "RsmConfiguration");
+        Refusal.refuse(controller.cnodeid == BuilderMarker.SMALL, "RsmConfiguration");
         this.controller = controller;
     }
 }

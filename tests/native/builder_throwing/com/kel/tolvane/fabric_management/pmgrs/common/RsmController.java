@@ -13,7 +13,7 @@ public class RsmController {
 
     public RsmController(int config_protocol_version, int controller_id, long fmnode_id, String hostname,
             long version_stamp, int cnodeid, RoutingData routing, NetMember[] members) {
-        BuilderMarker.refuse(controller_id == BuilderMarker.MARK, "RsmController");
+        Refusal.refuse(controller_id == BuilderMarker.MARK, "RsmController");
         this.config_protocol_version = config_protocol_version;
         this.controller_id = controller_id;
         this.fmnode_id = fmnode_id;

@@ -8,7 +8,7 @@ public class StripeGroup {
     public int[] tcis;
 
     public StripeGroup(int group_id, int ntcis, int[] tcis) {
-        BuilderMarker.refuse(group_id == BuilderMarker.MARK, "StripeGroup");
+        Refusal.refuse(group_id == BuilderMarker.MARK, "StripeGroup");
         this.group_id = group_id;
         this.ntcis = ntcis;
         this.tcis = tcis;

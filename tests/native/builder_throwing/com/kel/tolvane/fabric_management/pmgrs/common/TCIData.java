@@ -24,7 +24,7 @@ public class TCIData {
      */
     public TCIData(int port, int local_tnode, int local_gnid, boolean route_map_striping, int topology_type,
             ValuePairIntInt[] reachable, ValuePairIntInt[] gnidPairs, int[] reachableList, LinkData[] links) {
-        BuilderMarker.refuse(port == BuilderMarker.MARK, "TCIData");
+        Refusal.refuse(port == BuilderMarker.MARK, "TCIData");
         this.port = port;
         this.local_tnode = local_tnode;
         this.local_gnid = local_gnid;

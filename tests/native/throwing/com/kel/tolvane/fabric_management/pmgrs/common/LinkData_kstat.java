@@ -16,7 +16,7 @@ public class LinkData_kstat {
     public LinkData_kstat(int controller_id, int local_tci_port, int local_link, int remote_cnodeid,
             int remote_tnodeid, int remote_tci_port, int remote_link, int status) {
         constructed++;
-        StatusMarker.refuse(status == StatusMarker.MARK, "LinkData_kstat");
+        Refusal.refuse(status == StatusMarker.MARK, "LinkData_kstat");
         this.controller_id = controller_id;
         this.local_tci_port = local_tci_port;
         this.local_link = local_link;

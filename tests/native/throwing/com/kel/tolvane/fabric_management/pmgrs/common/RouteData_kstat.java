@@ -14,7 +14,7 @@ public class RouteData_kstat {
     public RouteData_kstat(int route_state, int route_info_a, int ntcis, int route_info_b, int route_info_c,
             RouteData_kstat_TCI[] tcis) {
         constructed++;
-        StatusMarker.refuse(route_info_a == StatusMarker.MARK, "RouteData_kstat");
+        Refusal.refuse(route_info_a == StatusMarker.MARK, "RouteData_kstat");
         this.route_state = route_state;
         this.route_info_a = route_info_a;
         this.ntcis = ntcis;

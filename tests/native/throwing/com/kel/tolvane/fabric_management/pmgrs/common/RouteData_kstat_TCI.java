@@ -11,7 +11,7 @@ public class RouteData_kstat_TCI {
 
     public RouteData_kstat_TCI(int tci_info_a, int tci_info_b, int nlinks, RouteData_kstat_TCILink[] links) {
         constructed++;
-        StatusMarker.refuse(tci_info_a == StatusMarker.MARK, "RouteData_kstat_TCI");
+        Refusal.refuse(tci_info_a == StatusMarker.MARK, "RouteData_kstat_TCI");
         this.tci_info_a = tci_info_a;
         this.tci_info_b = tci_info_b;
         this.nlinks = nlinks;

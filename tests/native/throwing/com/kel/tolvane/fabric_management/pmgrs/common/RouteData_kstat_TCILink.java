@@ -10,7 +10,7 @@ public class RouteData_kstat_TCILink {
 
     public RouteData_kstat_TCILink(int link_info_a, int link_info_b, int link_info_c) {
         constructed++;
-        StatusMarker.refuse(link_info_a == StatusMarker.MARK, "RouteData_kstat_TCILink");
+        Refusal.refuse(link_info_a == StatusMarker.MARK, "RouteData_kstat_TCILink");
         this.link_info_a = link_info_a;
         this.link_info_b = link_info_b;
         this.link_info_c = link_info_c;

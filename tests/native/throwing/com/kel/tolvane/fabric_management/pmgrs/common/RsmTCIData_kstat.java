@@ -9,7 +9,7 @@ public class RsmTCIData_kstat {
 
     public RsmTCIData_kstat(int controller_id, int portid) {
         constructed++;
-        StatusMarker.refuse(portid == StatusMarker.MARK, "RsmTCIData_kstat");
+        Refusal.refuse(portid == StatusMarker.MARK, "RsmTCIData_kstat");
         this.controller_id = controller_id;
         this.portid = portid;
     }

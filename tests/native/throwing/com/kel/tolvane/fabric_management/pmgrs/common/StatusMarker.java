@@ -8,10 +8,4 @@ public final class StatusMarker {
 
     private StatusMarker() {
     }
-
-    public static void refuse(boolean marked, String what) {
-        if (marked) {
-            throw new IllegalStateException("marked " + what);
-        }
-    }
 }
