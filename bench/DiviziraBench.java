@@ -1,4 +1,3 @@
-import com.kel.tolvane.fabric_management.common.ValuePairIntInt;
 import com.kel.tolvane.fabric_management.pmgrs.common.LinkData;
 import com.kel.tolvane.fabric_management.pmgrs.common.LinkData_kstat;
 import com.kel.tolvane.fabric_management.pmgrs.common.NetMember;
@@ -565,18 +564,7 @@ public final class DiviziraBench {
     static RsmConfiguration configuration(int nmembers, int ntcis) {
         TCIData[] tcis = new TCIData[ntcis];
         for (int t = 0; t < ntcis; t++) {
-            ValuePairIntInt[] reach = new ValuePairIntInt[4];
-            ValuePairIntInt[] gnids = new ValuePairIntInt[4];
-            int[] list = new int[4];
-            for (int k = 0; k < 4; k++) {
-                int tnode = (t + 3 * k) % TCIData.NTNODES;
-                reach[k] = new ValuePairIntInt(tnode, (t + k) % 256);
-                gnids[k] = new ValuePairIntInt(tnode, (tnode + 1) % TCIData.NTNODES);
-                list[k] = tnode;
-            }
-            LinkData[] links = {new LinkData(true, t + 1, t % 4, 0), new LinkData(true, t + 2, (t + 1) % 4, 1),
-                new LinkData(false, 0, 0, 0)};
-            tcis[t] = new TCIData(t, t % 16, 1000 + t, t % 2 == 0, t % 3, reach, gnids, list, links);
+            tcis[t] = CallCountFixtures.tci(t);
         }
         StripeGroup[] groups = new StripeGroup[Math.max(1, ntcis / 4)];
         for (int g = 0; g < groups.length; g++) {
@@ -596,8 +584,7 @@ public final class DiviziraBench {
 
         NetMember[] members = new NetMember[nmembers];
         for (int m = 0; m < nmembers; m++) {
-            members[m] = new NetMember(m % 256, 5000L + m, String.format(Locale.ROOT, "node%05d.bench.example", m),
-                    new int[] {1, 2, 3, m % 256}, new int[] {4, 5}, m % 256, 4096L * m, 65536L + m);
+            members[m] = CallCountFixtures.member(m);
         }
         RsmController c = new RsmController(1, CONTROLLER, 42L, "rsmctl0.bench.example", 7L, 1, routing, members);
         return new RsmConfiguration(c);

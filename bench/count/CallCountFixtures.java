@@ -11,14 +11,15 @@ import com.kel.tolvane.fabric_management.pmgrs.common.TCIData;
 
 /**
  * Configurations for the JNI call count (divizira_call_counts): the elements of the bench's
- * trees, in numbers that differ by one element of one kind, so that the difference of two
- * counts is what one element costs. Every field is in range.
+ * trees (the bench builds its TCIs and members here too), in numbers that differ by one
+ * element of one kind, so that the difference of two counts is what one element costs.
+ * Every field is in range.
  */
 public final class CallCountFixtures {
     private CallCountFixtures() {
     }
 
-    /** TCI t: two links present, one absent, four reachable tnodes, as in the bench. */
+    /** TCI t: two links present, one absent, four reachable tnodes. */
     static TCIData tci(int t) {
         ValuePairIntInt[] reach = new ValuePairIntInt[4];
         ValuePairIntInt[] gnids = new ValuePairIntInt[4];
