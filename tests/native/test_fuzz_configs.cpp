@@ -2,7 +2,7 @@
 // either succeeds with a tree that keeps the record invariants, or throws
 // java.lang.Exception; every tree is released exactly once; every block the library
 // allocates is released by the end of the call.
-// DIVIZIRA_FUZZ_CASES sets the number of cases (default 4000), DIVIZIRA_FUZZ_SEED the seed.
+// DIVIZIRA_FUZZ_CASES sets the number of cases (default 3000), DIVIZIRA_FUZZ_SEED the seed.
 #include <atomic>
 #include <cstdlib>
 #include <string>
