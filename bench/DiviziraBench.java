@@ -40,7 +40,7 @@ import java.util.Random;
  * the generated fabric file to). System properties:
  *   divizira.bench.out      file the report goes to (default: standard output), so that the
  *                           library's own output on standard output stays apart;
- *   divizira.bench.seconds  measuring time aimed at per case (default 0.6);
+ *   divizira.bench.seconds  measuring time aimed at per operation of a case (default 0.6);
  *   divizira.bench.quick    "true": the two smaller sizes of each sweep only.
  */
 public final class DiviziraBench {
@@ -59,7 +59,7 @@ public final class DiviziraBench {
     private static final int LINKS_PER_TCI = 250;
 
     private static PrintStream out = System.out;
-    private static double secondsPerCase = 0.6;
+    private static double secondsPerOperation = 0.6;
     private static final List<String> superlinear = new ArrayList<>();
     private static final List<String> unavailable = new ArrayList<>();
     private static final List<String> floorSummary = new ArrayList<>();
@@ -123,7 +123,7 @@ public final class DiviziraBench {
             // Appending: reopening the script's standard output must not cut what it wrote before.
             out = new PrintStream(new FileOutputStream(outPath, true), true, "UTF-8");
         }
-        secondsPerCase = Double.parseDouble(System.getProperty("divizira.bench.seconds", "0.6"));
+        secondsPerOperation = Double.parseDouble(System.getProperty("divizira.bench.seconds", "0.6"));
         boolean quick = Boolean.parseBoolean(System.getProperty("divizira.bench.quick", "false"));
         String fabric = System.getenv("ZEZODED_FABRIC");
         if (System.getenv("TRSMCONF_DIR") == null || fabric == null) {
@@ -137,7 +137,8 @@ public final class DiviziraBench {
 
         out.println("libdivizira " + DIVizira.version() + ", " + System.getProperty("java.vm.name") + " "
                 + System.getProperty("java.version") + ", " + Runtime.getRuntime().availableProcessors()
-                + " processors, " + Math.round(secondsPerCase * 1000) + " ms of measuring aimed at per case");
+                + " processors, " + Math.round(secondsPerOperation * 1000)
+                + " ms of measuring aimed at per operation of a case");
         out.println("times per call: median (min) over the measured iterations; ratio = library median / "
                 + "Java deep-copy median");
         out.println("floor x = median over the rounds of (library - stand-in) / floor; stand-in = (floor through the"
@@ -404,7 +405,7 @@ public final class DiviziraBench {
      * sample when one run is too short to time well.
      */
     private static Stats[] interleaved(Timed... ops) throws Exception {
-        long warmEnd = System.nanoTime() + (long) (secondsPerCase * 0.4e9 * ops.length);
+        long warmEnd = System.nanoTime() + (long) (secondsPerOperation * 0.4e9 * ops.length);
         long[] single = new long[ops.length];
         Arrays.fill(single, Long.MAX_VALUE);
         for (int i = 0; i < MIN_WARMUP || (System.nanoTime() < warmEnd && i < MAX_MEASURED); i++) {
@@ -418,7 +419,7 @@ public final class DiviziraBench {
         }
         double[][] samples = new double[ops.length][MAX_MEASURED];
         int n = 0;
-        long end = System.nanoTime() + (long) (secondsPerCase * 1e9 * ops.length);
+        long end = System.nanoTime() + (long) (secondsPerOperation * 1e9 * ops.length);
         // Each round in an order of its own: the Java objects the operations make bring a
         // collection every so many runs, which a fixed order would land on the same
         // operation in nearly every round.

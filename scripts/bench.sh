@@ -10,7 +10,7 @@
 # member and per link) goes to /dev/null while measuring, or to the file named by BENCH_LOG;
 # the library's trace on standard output is dropped with it.
 #
-# Settings: BENCH_SECONDS (measuring time aimed at per case, default 0.6),
+# Settings: BENCH_SECONDS (measuring time aimed at per operation of a case, default 0.6),
 # BENCH_QUICK=1 (the two smaller sizes of each sweep only), BENCH_JAVA_OPTS (extra JVM options).
 set -eu
 cd "$(dirname "$0")/.."
