@@ -421,6 +421,10 @@ int get_member_info(JNIEnv *env, jobject controller, int count, member_config_t 
         return -1;
     }
     member_trace<TRACE_MEMBER_ARRAY_COUNT>(count);
+    // No exception check after the fetch, unlike read_elements: an index below the length
+    // read before raises only when another thread put a shorter array in the field, and
+    // then the element is null, which read_member's first reader refuses before any JNI
+    // call; its own check stands after the exported slices.
     for (int i = 0; i < count; i++) {
         LocalRef<jobject> member(env, env->GetObjectArrayElement(array.get(), i));
         if (read_member(env, member.get(), i, (*slot)[i]) != 0) {

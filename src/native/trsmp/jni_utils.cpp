@@ -137,10 +137,6 @@ int64_t modified_utf8_length(JNIEnv *env, jstring text, jsize start, jsize lengt
     return bytes;
 }
 
-} // namespace
-
-namespace {
-
 // The field readers: look the field up by name and signature, read it with `read`, store it.
 template <typename T, typename Read>
 int read_field(JNIEnv *env, jobject obj, const char *name, const char *sig, T *dest, Read read)
