@@ -12,6 +12,8 @@
 #include <cstring>
 #include <exception>
 
+#include "unique_fd.h"
+
 namespace {
 
 // What a child writes on its report pipe: frames of a kind letter, the payload's length
@@ -109,6 +111,18 @@ std::string signal_text(int sig)
     return "killed by signal " + std::to_string(sig) + (abbrev ? std::string(" (SIG") + abbrev + ")" : "");
 }
 
+// A pipe whose two ends close on exec, each owned by its UniqueFd.
+bool make_pipe(UniqueFd &read_end, UniqueFd &write_end)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        return false;
+    }
+    read_end.reset(fds[0]);
+    write_end.reset(fds[1]);
+    return true;
+}
+
 } // namespace
 
 void step(const std::string &what)
@@ -119,8 +133,9 @@ void step(const std::string &what)
 CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
 {
     CaseReport r{&c, Result::UNRESOLVED, {}, {}, 0};
-    int report[2], output[2];
-    if (pipe2(report, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+    // The parent's ends are owned here, so that every way out of this function closes them.
+    UniqueFd report_read, report_write, output_read, output_write;
+    if (!make_pipe(report_read, report_write) || !make_pipe(output_read, output_write)) {
         r.detail = std::string("could not make the pipes to a child: ") + std::strerror(errno);
         return r;
     }
@@ -132,17 +147,18 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         return r;
     }
     if (pid == 0) {
-        ::close(report[0]);
-        ::close(output[0]);
-        child(c, ctx, report[1], output[1]);
+        report_read.reset();
+        output_read.reset();
+        child(c, ctx, report_write.release(), output_write.release());
     }
     setpgid(pid, pid);
-    ::close(report[1]);
-    ::close(output[1]);
+    report_write.reset();
+    output_write.reset();
+    const int report = report_read.get(), output = output_read.get();
     // Neither pipe is read blocking: a process the library started (and the group kill
     // below may not reach, after setsid) can hold their write ends long after the case.
-    fcntl(report[0], F_SETFL, O_NONBLOCK);
-    fcntl(output[0], F_SETFL, O_NONBLOCK);
+    fcntl(report, F_SETFL, O_NONBLOCK);
+    fcntl(output, F_SETFL, O_NONBLOCK);
 
     std::string buffer, last_step;
     bool have_result = false, report_open = true, output_open = true, timed_out = false;
@@ -150,11 +166,11 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     int status = 0;
     double deadline = start + timeout_seconds;
     while (true) {
-        pollfd fds[2] = {{report_open ? report[0] : -1, POLLIN, 0}, {output_open ? output[0] : -1, POLLIN, 0}};
+        pollfd fds[2] = {{report_open ? report : -1, POLLIN, 0}, {output_open ? output : -1, POLLIN, 0}};
         ::poll(fds, 2, 50);
         char chunk[4096];
         if (report_open && (fds[0].revents & (POLLIN | POLLHUP))) {
-            ssize_t n = ::read(report[0], chunk, sizeof chunk);
+            ssize_t n = ::read(report, chunk, sizeof chunk);
             if (n > 0) {
                 buffer.append(chunk, static_cast<size_t>(n));
                 parse_frames(buffer, last_step, have_result, outcome);
@@ -163,7 +179,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
             }
         }
         if (output_open && (fds[1].revents & (POLLIN | POLLHUP))) {
-            ssize_t n = ::read(output[0], chunk, sizeof chunk);
+            ssize_t n = ::read(output, chunk, sizeof chunk);
             if (n > 0) {
                 if (r.output.size() < OUTPUT_LIMIT) {
                     r.output.append(chunk, static_cast<size_t>(n));
@@ -185,17 +201,15 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     // What the child wrote just before it ended.
     char chunk[4096];
     ssize_t n;
-    while (report_open && (n = ::read(report[0], chunk, sizeof chunk)) > 0) {
+    while (report_open && (n = ::read(report, chunk, sizeof chunk)) > 0) {
         buffer.append(chunk, static_cast<size_t>(n));
     }
     parse_frames(buffer, last_step, have_result, outcome);
-    while (output_open && (n = ::read(output[0], chunk, sizeof chunk)) > 0 && r.output.size() < OUTPUT_LIMIT) {
+    while (output_open && (n = ::read(output, chunk, sizeof chunk)) > 0 && r.output.size() < OUTPUT_LIMIT) {
         r.output.append(chunk, static_cast<size_t>(n));
     }
     // Whatever the library left running in the child's group goes too.
     kill(-pid, SIGKILL);
-    ::close(report[0]);
-    ::close(output[0]);
     r.seconds = now() - start;
 
     std::string where = last_step.empty() ? "" : " at the step \"" + last_step + "\"";
