@@ -12,6 +12,10 @@ enum class Result { PASS, FAIL, UNRESOLVED, UNSUPPORTED, SKIP };
 
 const char *result_name(Result r);
 
+// A FAIL or an UNRESOLVED fails the run (exit status 1) and is reported with its contract;
+// the other results do not.
+inline bool is_failure(Result r) { return r == Result::FAIL || r == Result::UNRESOLVED; }
+
 struct Outcome {
     Result result;
     std::string detail;  // for a failure: what was seen against what the contract says

@@ -252,7 +252,7 @@ int main(int argc, char **argv)
 
     bool failed = false;
     for (const CaseReport &r : run.reports) {
-        failed |= r.result == Result::FAIL || r.result == Result::UNRESOLVED;
+        failed |= is_failure(r.result);
     }
     if (o.output.empty()) {
         write_report(std::cout, run, o.format);
