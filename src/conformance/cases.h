@@ -3,12 +3,14 @@
 #ifndef CONFORMANCE_CASES_H
 #define CONFORMANCE_CASES_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform.h"
 
 enum class Result { PASS, FAIL, UNRESOLVED, UNSUPPORTED, SKIP };
+constexpr size_t RESULT_COUNT = static_cast<size_t>(Result::SKIP) + 1;
 
 const char *result_name(Result r);
 

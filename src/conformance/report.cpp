@@ -10,7 +10,7 @@
 namespace {
 
 struct Counts {
-    int of[5] = {};
+    int of[RESULT_COUNT] = {};
     int total = 0;
     double seconds = 0;
     void add(const CaseReport &r)

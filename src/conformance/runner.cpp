@@ -20,6 +20,9 @@ namespace {
 // in 8 hex digits, the payload. 'S': the step it is at; 'R': the result letter, then the detail.
 int report_fd = -1;
 constexpr size_t OUTPUT_LIMIT = 64 * 1024;
+// The result letters, in the order of enum Result.
+constexpr char RESULT_LETTERS[] = {'P', 'F', 'R', 'U', 'S'};
+static_assert(sizeof RESULT_LETTERS == RESULT_COUNT, "a letter for each result");
 
 void write_all(int fd, const char *data, size_t n)
 {
@@ -68,8 +71,7 @@ double now()
     } catch (const std::exception &e) {
         o = unresolved(std::string("the kit's check itself failed: ") + e.what());
     }
-    const char letter[] = {'P', 'F', 'R', 'U', 'S'};
-    frame('R', std::string(1, letter[static_cast<int>(o.result)]) + o.detail);
+    frame('R', std::string(1, RESULT_LETTERS[static_cast<int>(o.result)]) + o.detail);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(0);
@@ -77,13 +79,12 @@ double now()
 
 Result from_letter(char l)
 {
-    switch (l) {
-    case 'P': return Result::PASS;
-    case 'F': return Result::FAIL;
-    case 'U': return Result::UNSUPPORTED;
-    case 'S': return Result::SKIP;
-    default: return Result::UNRESOLVED;
+    for (size_t i = 0; i < sizeof RESULT_LETTERS; i++) {
+        if (RESULT_LETTERS[i] == l) {
+            return static_cast<Result>(i);
+        }
     }
+    return Result::UNRESOLVED;
 }
 
 // Takes the complete frames off the front of buffer.
