@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t NO_CONFIGURATION = -1;
-
 std::string with_errno(int32_t rc, int err)
 {
     return std::to_string(rc) + " (errno " + std::to_string(err) + (err ? std::string(": ") + std::strerror(err) : "") +
