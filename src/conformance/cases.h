@@ -35,7 +35,7 @@ struct Settings {
     std::string door;                 // the door file
     bool expect_daemon = false;
     bool write = false;
-    int scratch_id = -1;
+    int scratch_id = -1;              // -1 unless --scratch-id N was given
     int threads = 0;                  // 0: the thread case is skipped
 };
 
