@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -57,9 +60,19 @@ double now()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-[[noreturn]] void child(const Case &c, const Context &ctx, int report, int output)
+[[noreturn]] void child(const Case &c, const Context &ctx, pid_t parent, int report, int output)
 {
     setpgid(0, 0);
+#ifdef __linux__
+    // In a group of its own the case is out of reach of a Ctrl-C meant for the kit: should
+    // the kit end first, a case that hangs would go on for ever. It ends with the kit.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+        _exit(0);
+    }
+#else
+    (void)parent;
+#endif
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
     ::close(output);
@@ -142,6 +155,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     }
     std::fflush(nullptr);
     double start = now();
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         r.detail = std::string("could not start a child: ") + std::strerror(errno);
@@ -150,7 +164,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     if (pid == 0) {
         report_read.reset();
         output_read.reset();
-        child(c, ctx, report_write.release(), output_write.release());
+        child(c, ctx, parent, report_write.release(), output_write.release());
     }
     setpgid(pid, pid);
     report_write.reset();
