@@ -3,14 +3,20 @@
 #ifndef CONFORMANCE_CASES_H
 #define CONFORMANCE_CASES_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform.h"
 
 enum class Result { PASS, FAIL, UNRESOLVED, UNSUPPORTED, SKIP };
+constexpr size_t RESULT_COUNT = static_cast<size_t>(Result::SKIP) + 1;
 
 const char *result_name(Result r);
+
+// A FAIL or an UNRESOLVED fails the run (exit status 1) and is reported with its contract;
+// the other results do not.
+inline bool is_failure(Result r) { return r == Result::FAIL || r == Result::UNRESOLVED; }
 
 struct Outcome {
     Result result;
@@ -29,7 +35,7 @@ struct Settings {
     std::string door;                 // the door file
     bool expect_daemon = false;
     bool write = false;
-    int scratch_id = -1;
+    int scratch_id = -1;              // -1 unless --scratch-id N was given
     int threads = 0;                  // 0: the thread case is skipped
 };
 

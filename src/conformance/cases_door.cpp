@@ -8,13 +8,7 @@
 
 #include "cases.h"
 #include "divizira_door.h"
-#if DIVIZIRA_DOOR_COMPAT
-#include "door_compat.h"
-#else
-#include <door.h>
-#include <fcntl.h>
-constexpr int DOOR_OPEN_FLAGS = O_RDONLY | O_CLOEXEC;
-#endif
+#include "door_api.h"
 
 namespace {
 

@@ -45,7 +45,7 @@ std::string answers(const Context &ctx)
 {
     const Platform &p = ctx.platform;
     std::string out;
-    if (p.trsm_get_num_controllers && p.trsm_get_config && p.trsm_free_config) {
+    if (reads_configurations(p)) {
         int32_t n = controller_count(p);
         out += "trsm_get_num_controllers=" + std::to_string(p.trsm_get_num_controllers()) + "\n";
         for (int32_t id = 0; id < n && id < MAX_IDS; id++) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t NO_CONFIGURATION = -1;
-
 Outcome num_controllers(const Context &ctx)
 {
     const Platform &p = ctx.platform;
@@ -41,8 +39,8 @@ Outcome num_controllers(const Context &ctx)
 Outcome get_config_results(const Context &ctx)
 {
     const Platform &p = ctx.platform;
-    if (p.trsm_get_num_controllers == nullptr || p.trsm_get_config == nullptr || p.trsm_free_config == nullptr) {
-        return unresolved("trsm_get_num_controllers, trsm_get_config or trsm_free_config is not exported");
+    if (!reads_configurations(p)) {
+        return unresolved(READ_CALLS_MISSING);
     }
     int32_t n = controller_count(p);
     std::vector<int32_t> with, failed;
@@ -81,8 +79,8 @@ Outcome get_config_results(const Context &ctx)
 Outcome tree_consistent(const Context &ctx)
 {
     const Platform &p = ctx.platform;
-    if (p.trsm_get_num_controllers == nullptr || p.trsm_get_config == nullptr || p.trsm_free_config == nullptr) {
-        return unresolved("trsm_get_num_controllers, trsm_get_config or trsm_free_config is not exported");
+    if (!reads_configurations(p)) {
+        return unresolved(READ_CALLS_MISSING);
     }
     std::vector<int32_t> ids = configured_ids(p);
     if (ids.empty()) {
@@ -114,8 +112,8 @@ Outcome tree_consistent(const Context &ctx)
 Outcome free_handed_out(const Context &ctx)
 {
     const Platform &p = ctx.platform;
-    if (p.trsm_get_num_controllers == nullptr || p.trsm_get_config == nullptr || p.trsm_free_config == nullptr) {
-        return unresolved("trsm_get_num_controllers, trsm_get_config or trsm_free_config is not exported");
+    if (!reads_configurations(p)) {
+        return unresolved(READ_CALLS_MISSING);
     }
     if (!alloc_track::available()) {
         return unsupported("the allocation accounting is compiled out of this build of the kit");

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t NO_CONFIGURATION = -1;
-
 std::string with_errno(int32_t rc, int err)
 {
     return std::to_string(rc) + " (errno " + std::to_string(err) + (err ? std::string(": ") + std::strerror(err) : "") +
@@ -27,9 +25,10 @@ std::string read_back(const Platform &p, int32_t id, const controller_config_t *
     controller_config_t *root = nullptr;
     errno = 0;
     int32_t rc = p.trsm_get_config(id, &root);
+    int err = errno;
     if (rc != 0 || root == nullptr) {
         return std::string("after ") + after + ", trsm_get_config(" + std::to_string(id) + ") answered " +
-               with_errno(rc, errno) + " (0 with the tree written)";
+               with_errno(rc, err) + " (0 with the tree written)";
     }
     std::vector<TreeBlock> blocks;
     std::string fault = walk_tree(root, false, blocks);
@@ -63,8 +62,9 @@ Outcome write_sequence(const Context &ctx)
         step(name);
         errno = 0;
         int32_t rc = fn(written[variant]);
+        int err = errno;
         if (rc != 0) {
-            fault = std::string(name) + " answered " + with_errno(rc, errno) + " (0: done)";
+            fault = std::string(name) + " answered " + with_errno(rc, err) + " (0: done)";
             return false;
         }
         fault = read_back(p, id, written[variant], name);
@@ -90,8 +90,9 @@ Outcome write_sequence(const Context &ctx)
         step("trsm_remove_config");
         errno = 0;
         int32_t rc = p.trsm_remove_config(id);
+        int err = errno;
         if (rc != 0) {
-            fault = "trsm_remove_config(" + std::to_string(id) + ") answered " + with_errno(rc, errno) + " (0: done)";
+            fault = "trsm_remove_config(" + std::to_string(id) + ") answered " + with_errno(rc, err) + " (0: done)";
             ok = false;
         }
     }
@@ -151,8 +152,9 @@ std::string remove_scratch(const Context &ctx)
     }
     errno = 0;
     int32_t rc = p.trsm_remove_config(ctx.settings.scratch_id);
+    int err = errno;
     if (rc != 0) {
-        return "trsm_remove_config(" + std::to_string(ctx.settings.scratch_id) + ") answered " + with_errno(rc, errno);
+        return "trsm_remove_config(" + std::to_string(ctx.settings.scratch_id) + ") answered " + with_errno(rc, err);
     }
     return scratch_is_free(ctx, detail) == 1 ? std::string{} : "the configuration is still there after its removal";
 }

@@ -5,6 +5,11 @@
 
 #include "alloc_track.h"
 
+bool reads_configurations(const Platform &p)
+{
+    return p.trsm_get_num_controllers != nullptr && p.trsm_get_config != nullptr && p.trsm_free_config != nullptr;
+}
+
 int32_t controller_count(const Platform &p)
 {
     int32_t n = p.trsm_get_num_controllers();

@@ -11,6 +11,14 @@
 
 // The most controllers the caller is asked to probe, one trsm_get_config each.
 constexpr int32_t MAX_CONTROLLERS = 65536;
+// What trsm_get_config answers for an id without a configuration.
+constexpr int32_t NO_CONFIGURATION = -1;
+
+// Whether the three calls that read the configurations are exported, and what a case
+// that reads them says when they are not.
+bool reads_configurations(const Platform &p);
+constexpr const char *READ_CALLS_MISSING =
+    "trsm_get_num_controllers, trsm_get_config or trsm_free_config is not exported";
 
 // trsm_get_num_controllers bounded to 0 to MAX_CONTROLLERS.
 int32_t controller_count(const Platform &p);

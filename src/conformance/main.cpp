@@ -92,7 +92,6 @@ Options parse(int argc, char **argv)
         {nullptr, 0, nullptr, 0}};
     Options o;
     o.settings.door = default_door_path();
-    bool scratch_given = false;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
@@ -102,10 +101,7 @@ Options parse(int argc, char **argv)
         case DOOR: o.settings.door = optarg; break;
         case HOST: o.settings.host = optarg; break;
         case WRITE: o.settings.write = true; break;
-        case SCRATCH:
-            o.settings.scratch_id = number(optarg, "--scratch-id", 0, INT_MAX);
-            scratch_given = true;
-            break;
+        case SCRATCH: o.settings.scratch_id = number(optarg, "--scratch-id", 0, INT_MAX); break;
         case THREADS: o.settings.threads = number(optarg, "--threads", 1, 1024); break;
         case TIMEOUT: o.timeout = number(optarg, "--timeout", 1, 3600); break;
         case FORMAT: {
@@ -133,7 +129,7 @@ Options parse(int argc, char **argv)
     if (optind < argc) {
         usage_error(std::string("unexpected argument: ") + argv[optind]);
     }
-    if (o.settings.write != scratch_given) {
+    if (o.settings.write != (o.settings.scratch_id >= 0)) {
         usage_error("--write and --scratch-id N go together: the kit writes only to the scratch id");
     }
     if (o.settings.host.empty()) {
@@ -252,7 +248,7 @@ int main(int argc, char **argv)
 
     bool failed = false;
     for (const CaseReport &r : run.reports) {
-        failed |= r.result == Result::FAIL || r.result == Result::UNRESOLVED;
+        failed |= is_failure(r.result);
     }
     if (o.output.empty()) {
         write_report(std::cout, run, o.format);

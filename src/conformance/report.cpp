@@ -10,7 +10,7 @@
 namespace {
 
 struct Counts {
-    int of[5] = {};
+    int of[RESULT_COUNT] = {};
     int total = 0;
     double seconds = 0;
     void add(const CaseReport &r)
@@ -88,7 +88,7 @@ void text_report(std::ostream &out, const RunInfo &run)
         char head[16];
         std::snprintf(head, sizeof head, "%-12s", result_name(r.result));
         out << head << r.c->id << " (" << seconds_text(r.seconds) << " s)\n";
-        if (r.result == Result::FAIL || r.result == Result::UNRESOLVED) {
+        if (is_failure(r.result)) {
             out << "            contract: " << r.c->contract << "\n";
             out << "            seen: " << r.detail << "\n";
             if (!r.output.empty()) {
@@ -116,7 +116,7 @@ void tap_report(std::ostream &out, const RunInfo &run)
     int n = 0;
     for (const CaseReport &r : run.reports) {
         n++;
-        bool ok = r.result != Result::FAIL && r.result != Result::UNRESOLVED;
+        bool ok = !is_failure(r.result);
         out << (ok ? "ok " : "not ok ") << n << " - " << r.c->id;
         if (r.result == Result::SKIP || r.result == Result::UNSUPPORTED) {
             out << " # SKIP " << (r.result == Result::UNSUPPORTED ? "unsupported: " : "") << one_line(r.detail);
@@ -207,7 +207,7 @@ void junit_report(std::ostream &out, const RunInfo &run)
                 pugi::xml_node f = tc.append_child(child);
                 f.append_attribute("message") = xml_safe(one_line(r->detail)).c_str();
                 f.append_attribute("type") = result_name(r->result);
-                if (r->result == Result::FAIL || r->result == Result::UNRESOLVED) {
+                if (is_failure(r->result)) {
                     f.text() = xml_safe("contract: " + std::string(r->c->contract) + "\nseen: " + r->detail).c_str();
                 }
             }

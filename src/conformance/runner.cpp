@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,12 +15,17 @@
 #include <cstring>
 #include <exception>
 
+#include "unique_fd.h"
+
 namespace {
 
 // What a child writes on its report pipe: frames of a kind letter, the payload's length
 // in 8 hex digits, the payload. 'S': the step it is at; 'R': the result letter, then the detail.
 int report_fd = -1;
 constexpr size_t OUTPUT_LIMIT = 64 * 1024;
+// The result letters, in the order of enum Result.
+constexpr char RESULT_LETTERS[] = {'P', 'F', 'R', 'U', 'S'};
+static_assert(sizeof RESULT_LETTERS == RESULT_COUNT, "a letter for each result");
 
 void write_all(int fd, const char *data, size_t n)
 {
@@ -52,9 +60,19 @@ double now()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-[[noreturn]] void child(const Case &c, const Context &ctx, int report, int output)
+[[noreturn]] void child(const Case &c, const Context &ctx, pid_t parent, int report, int output)
 {
     setpgid(0, 0);
+#ifdef __linux__
+    // In a group of its own the case is out of reach of a Ctrl-C meant for the kit: should
+    // the kit end first, a case that hangs would go on for ever. It ends with the kit.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+        _exit(0);
+    }
+#else
+    (void)parent;
+#endif
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
     ::close(output);
@@ -66,8 +84,7 @@ double now()
     } catch (const std::exception &e) {
         o = unresolved(std::string("the kit's check itself failed: ") + e.what());
     }
-    const char letter[] = {'P', 'F', 'R', 'U', 'S'};
-    frame('R', std::string(1, letter[static_cast<int>(o.result)]) + o.detail);
+    frame('R', std::string(1, RESULT_LETTERS[static_cast<int>(o.result)]) + o.detail);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(0);
@@ -75,13 +92,12 @@ double now()
 
 Result from_letter(char l)
 {
-    switch (l) {
-    case 'P': return Result::PASS;
-    case 'F': return Result::FAIL;
-    case 'U': return Result::UNSUPPORTED;
-    case 'S': return Result::SKIP;
-    default: return Result::UNRESOLVED;
+    for (size_t i = 0; i < sizeof RESULT_LETTERS; i++) {
+        if (RESULT_LETTERS[i] == l) {
+            return static_cast<Result>(i);
+        }
     }
+    return Result::UNRESOLVED;
 }
 
 // Takes the complete frames off the front of buffer.
@@ -109,6 +125,18 @@ std::string signal_text(int sig)
     return "killed by signal " + std::to_string(sig) + (abbrev ? std::string(" (SIG") + abbrev + ")" : "");
 }
 
+// A pipe whose two ends close on exec, each owned by its UniqueFd.
+bool make_pipe(UniqueFd &read_end, UniqueFd &write_end)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        return false;
+    }
+    read_end.reset(fds[0]);
+    write_end.reset(fds[1]);
+    return true;
+}
+
 } // namespace
 
 void step(const std::string &what)
@@ -119,30 +147,33 @@ void step(const std::string &what)
 CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
 {
     CaseReport r{&c, Result::UNRESOLVED, {}, {}, 0};
-    int report[2], output[2];
-    if (pipe2(report, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+    // The parent's ends are owned here, so that every way out of this function closes them.
+    UniqueFd report_read, report_write, output_read, output_write;
+    if (!make_pipe(report_read, report_write) || !make_pipe(output_read, output_write)) {
         r.detail = std::string("could not make the pipes to a child: ") + std::strerror(errno);
         return r;
     }
     std::fflush(nullptr);
     double start = now();
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         r.detail = std::string("could not start a child: ") + std::strerror(errno);
         return r;
     }
     if (pid == 0) {
-        ::close(report[0]);
-        ::close(output[0]);
-        child(c, ctx, report[1], output[1]);
+        report_read.reset();
+        output_read.reset();
+        child(c, ctx, parent, report_write.release(), output_write.release());
     }
     setpgid(pid, pid);
-    ::close(report[1]);
-    ::close(output[1]);
+    report_write.reset();
+    output_write.reset();
+    const int report = report_read.get(), output = output_read.get();
     // Neither pipe is read blocking: a process the library started (and the group kill
     // below may not reach, after setsid) can hold their write ends long after the case.
-    fcntl(report[0], F_SETFL, O_NONBLOCK);
-    fcntl(output[0], F_SETFL, O_NONBLOCK);
+    fcntl(report, F_SETFL, O_NONBLOCK);
+    fcntl(output, F_SETFL, O_NONBLOCK);
 
     std::string buffer, last_step;
     bool have_result = false, report_open = true, output_open = true, timed_out = false;
@@ -150,11 +181,11 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     int status = 0;
     double deadline = start + timeout_seconds;
     while (true) {
-        pollfd fds[2] = {{report_open ? report[0] : -1, POLLIN, 0}, {output_open ? output[0] : -1, POLLIN, 0}};
+        pollfd fds[2] = {{report_open ? report : -1, POLLIN, 0}, {output_open ? output : -1, POLLIN, 0}};
         ::poll(fds, 2, 50);
         char chunk[4096];
         if (report_open && (fds[0].revents & (POLLIN | POLLHUP))) {
-            ssize_t n = ::read(report[0], chunk, sizeof chunk);
+            ssize_t n = ::read(report, chunk, sizeof chunk);
             if (n > 0) {
                 buffer.append(chunk, static_cast<size_t>(n));
                 parse_frames(buffer, last_step, have_result, outcome);
@@ -163,7 +194,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
             }
         }
         if (output_open && (fds[1].revents & (POLLIN | POLLHUP))) {
-            ssize_t n = ::read(output[0], chunk, sizeof chunk);
+            ssize_t n = ::read(output, chunk, sizeof chunk);
             if (n > 0) {
                 if (r.output.size() < OUTPUT_LIMIT) {
                     r.output.append(chunk, static_cast<size_t>(n));
@@ -185,17 +216,15 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     // What the child wrote just before it ended.
     char chunk[4096];
     ssize_t n;
-    while (report_open && (n = ::read(report[0], chunk, sizeof chunk)) > 0) {
+    while (report_open && (n = ::read(report, chunk, sizeof chunk)) > 0) {
         buffer.append(chunk, static_cast<size_t>(n));
     }
     parse_frames(buffer, last_step, have_result, outcome);
-    while (output_open && (n = ::read(output[0], chunk, sizeof chunk)) > 0 && r.output.size() < OUTPUT_LIMIT) {
+    while (output_open && (n = ::read(output, chunk, sizeof chunk)) > 0 && r.output.size() < OUTPUT_LIMIT) {
         r.output.append(chunk, static_cast<size_t>(n));
     }
     // Whatever the library left running in the child's group goes too.
     kill(-pid, SIGKILL);
-    ::close(report[0]);
-    ::close(output[0]);
     r.seconds = now() - start;
 
     std::string where = last_step.empty() ? "" : " at the step \"" + last_step + "\"";

@@ -11,13 +11,8 @@
 #include "c_memory.h"
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
+#include "door_api.h"
 #include "unique_fd.h"
-#if DIVIZIRA_DOOR_COMPAT
-#include "door_compat.h"
-#else
-#include <door.h>
-constexpr int DOOR_OPEN_FLAGS = O_RDONLY | O_CLOEXEC;
-#endif
 
 namespace {
 
