@@ -19,8 +19,10 @@ if [ "${1:-}" != --inside ]; then
     unshare -m -- sh -c 'mount --make-rprivate / && mount --bind "$1" /var' sh "$work/var" 2>/dev/null ||
         { echo "check_demo_safety: SKIPPED: a private mount namespace is not permitted here"; exit 77; }
     cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
-    exec unshare -m -- sh -c 'mount --make-rprivate / && mount --bind "$1/var" /var && exec "$2" --inside "$1" "$3"' \
+    # Not exec'ed: this shell stays to run its EXIT trap, which removes the installed copy.
+    unshare -m -- sh -c 'mount --make-rprivate / && mount --bind "$1/var" /var && exec "$2" --inside "$1" "$3"' \
         sh "$work" "$here/check_demo_safety.sh" "$java"
+    exit
 fi
 work=$2 java=$3
 . "$here/run_installed_demo.sh"
