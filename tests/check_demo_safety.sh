@@ -53,7 +53,8 @@ left=$(find /var -mindepth 1)
 echo "== java -jar divizira-demo.jar on that store"
 status=0
 TRSMCONF_DIR=$store LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name libtrsmconf.so)") \
-    "$java" -jar "$prefix/share/divizira/divizira-demo.jar" > "$work/direct.out" 2> "$work/direct.err" || status=$?
+    "$java" -Xcheck:jni --enable-native-access=ALL-UNNAMED -jar "$prefix/share/divizira/divizira-demo.jar" \
+    > "$work/direct.out" 2> "$work/direct.err" || status=$?
 cat "$work/direct.err"
 [ $status -eq 2 ] || fail "the demo ran on a store holding a configuration (status $status)"
 grep -q "already holds \[controller-3.conf\]" "$work/direct.err" || fail "the refusal does not name what the store holds"
