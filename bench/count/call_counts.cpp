@@ -443,7 +443,10 @@ int main(int argc, char **argv)
     cp_option.push_back('\0');
     char xcheck[] = "-Xcheck:jni";
     char xrs[] = "-Xrs";
-    JavaVMOption options[] = {{cp_option.data(), nullptr}, {xcheck, nullptr}, {xrs, nullptr}};
+    // As every JVM the project starts: JDK 22 and later warn about native access without it.
+    char native_access[] = "--enable-native-access=ALL-UNNAMED";
+    JavaVMOption options[] = {
+        {cp_option.data(), nullptr}, {xcheck, nullptr}, {xrs, nullptr}, {native_access, nullptr}};
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = sizeof options / sizeof options[0];
