@@ -202,7 +202,11 @@ jobject fixture(int members, int tcis, int groups, int routes)
         std::fprintf(stderr, "divizira_call_counts: no fixture (is CallCountFixtures on the class path?)\n");
         std::exit(2);
     }
-    return env->NewGlobalRef(cfg);
+    // Called outside any local frame: only the global reference outlives the call.
+    jobject global = env->NewGlobalRef(cfg);
+    env->DeleteLocalRef(cfg);
+    env->DeleteLocalRef(cls);
+    return global;
 }
 
 controller_config_t *records_of(jobject cfg)
