@@ -18,14 +18,19 @@ foreach(library TRSMCONF ZEZODED)
   endif()
 endforeach()
 
-# divizira_symbol_version_script(<TRSMCONF|ZEZODED> <output>): writes the version script
-# that exports that library's required functions alone (and hides the std:: template
-# instances the compiler emits as weak symbols). Rewritten only when its text changes, so
-# that a new configure does not relink.
-function(divizira_symbol_version_script library output)
+# divizira_export_required(<target> <TRSMCONF|ZEZODED>): links the shared library <target>
+# with a version script that exports that library's required functions alone (and hides
+# the std:: template instances the compiler emits as weak symbols, which visibility alone
+# leaves in the dynamic symbol table), and relinks it when the script changes. The script
+# is rewritten only when its text changes, so that a new configure does not relink.
+function(divizira_export_required target library)
+  string(TOLOWER ${library} name)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   set(lines "")
-  foreach(name ${DIVIZIRA_${library}_SYMBOLS})
-    string(APPEND lines "    ${name};\n")
+  foreach(symbol ${DIVIZIRA_${library}_SYMBOLS})
+    string(APPEND lines "    ${symbol};\n")
   endforeach()
-  file(CONFIGURE OUTPUT ${output} CONTENT "{\n  global:\n${lines}  local: *;\n};\n" @ONLY)
+  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n${lines}  local: *;\n};\n" @ONLY)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()

@@ -50,11 +50,8 @@ if [ -x "$build/bin/log_line_bench" ]; then
 else
     echo "no micro-benchmark of the log line: log_line_bench was not built (see $build/bench-build.log)"
 fi
-if [ -x "$build/bin/divizira_call_counts" ]; then
-    "$build/bin/divizira_call_counts"
-else
-    echo "no JNI call count: divizira_call_counts was not built (see $build/bench-build.log)"
-fi
+# Built with the harness, which depends on it.
+"$build/bin/divizira_call_counts"
 # The report is written to descriptor 3 (this script's standard output); the JVM's own
 # standard output carries only the library's trace and is dropped.
 # shellcheck disable=SC2086

@@ -22,16 +22,20 @@ export ZEZODED_FABRIC="$root/examples/fabric.sample"
 
 daemon=$build/bin/vuv_odez_doord
 [ -x "$daemon" ] || daemon=""
-java_cmd="${JAVA:-java} --enable-native-access=ALL-UNNAMED -Djava.library.path=$build/lib"
-java_cmd="$java_cmd -Ddivizira.demo.store=$scratch/store"
+# The command as words of their own, so that folders with blanks stay whole (JAVA alone is
+# split, as a command with options of its own).
+# shellcheck disable=SC2086
+set -- ${JAVA:-java} --enable-native-access=ALL-UNNAMED -Djava.library.path="$build/lib" \
+    -Ddivizira.demo.store="$scratch/store"
 demo_jar=$build/share/divizira/divizira-demo.jar
 
 # The same mounts are tried once first: a machine that refuses them gets the run without
 # a daemon instead of a failure.
-private_var="mount --make-rprivate / && mount --bind '$scratch/var' /var"
-if [ -n "$daemon" ] && unshare -m sh -c "$private_var" 2>/dev/null; then
-    unshare -m sh -c "$private_var && exec $java_cmd -Ddivizira.demo.daemon='$daemon' -jar '$demo_jar'"
+private_var='mount --make-rprivate / && mount --bind "$0" /var'
+if [ -n "$daemon" ] && unshare -m sh -c "$private_var" "$scratch/var" 2>/dev/null; then
+    unshare -m sh -c "$private_var"' && exec "$@"' "$scratch/var" "$@" -Ddivizira.demo.daemon="$daemon" \
+        -jar "$demo_jar"
 else
     echo "(no private mount namespace here: the daemon probe runs without starting a daemon)"
-    $java_cmd -jar "$demo_jar"
+    "$@" -jar "$demo_jar"
 fi

@@ -19,8 +19,10 @@ if [ "${1:-}" != --inside ]; then
     unshare -m -- sh -c 'mount --make-rprivate / && mount --bind "$1" /var' sh "$work/var" 2>/dev/null ||
         { echo "check_demo_safety: SKIPPED: a private mount namespace is not permitted here"; exit 77; }
     cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
-    exec unshare -m -- sh -c 'mount --make-rprivate / && mount --bind "$1/var" /var && exec "$2" --inside "$1" "$3"' \
+    # Not exec'ed: this shell stays to run its EXIT trap, which removes the installed copy.
+    unshare -m -- sh -c 'mount --make-rprivate / && mount --bind "$1/var" /var && exec "$2" --inside "$1" "$3"' \
         sh "$work" "$here/check_demo_safety.sh" "$java"
+    exit
 fi
 work=$2 java=$3
 . "$here/run_installed_demo.sh"
@@ -51,7 +53,8 @@ left=$(find /var -mindepth 1)
 echo "== java -jar divizira-demo.jar on that store"
 status=0
 TRSMCONF_DIR=$store LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name libtrsmconf.so)") \
-    "$java" -jar "$prefix/share/divizira/divizira-demo.jar" > "$work/direct.out" 2> "$work/direct.err" || status=$?
+    "$java" -Xcheck:jni --enable-native-access=ALL-UNNAMED -jar "$prefix/share/divizira/divizira-demo.jar" \
+    > "$work/direct.out" 2> "$work/direct.err" || status=$?
 cat "$work/direct.err"
 [ $status -eq 2 ] || fail "the demo ran on a store holding a configuration (status $status)"
 grep -q "already holds \[controller-3.conf\]" "$work/direct.err" || fail "the refusal does not name what the store holds"

@@ -37,7 +37,9 @@ done
 if [ -e "$prefix/bin/divizira-conformance" ] && [ -z "${DIVIZIRA_SANITIZED:-}" ]; then
     kit_libs=""
     readelf -d "$prefix/bin/divizira-conformance" | grep -q '(RUNPATH)\|(RPATH)' || kit_libs=$libdir
-    (cd "$prefix" && env ${kit_libs:+LD_LIBRARY_PATH=$kit_libs} TRSMCONF_DIR=$prefix ZEZODED_FABRIC=$prefix/share/divizira/fabric.sample \
+    # shellcheck disable=SC2086 # DIVIZIRA_EMULATOR is a command of several words
+    (cd "$prefix" && env ${kit_libs:+"LD_LIBRARY_PATH=$kit_libs"} "TRSMCONF_DIR=$prefix" \
+        "ZEZODED_FABRIC=$prefix/share/divizira/fabric.sample" \
         ${DIVIZIRA_EMULATOR:-} "$prefix/bin/divizira-conformance" --case '*.symbols.exported' > "$prefix/kit.log" 2>&1) ||
         { cat "$prefix/kit.log"; echo "the installed kit did not find the installed platform libraries"; exit 1; }
 fi

@@ -22,7 +22,9 @@ emulator=${DIVIZIRA_EMULATOR:-}
 # A cross build's downstream program finds the unpacked -dev package outside the target's
 # root, and dpkg-shlibdeps the target's C library in it.
 cross_find="" target_libdirs=""
-multiarch=$(dpkg-architecture -a "$arch" -q DEB_HOST_MULTIARCH 2>/dev/null)
+# Its own messages are silenced, so a failure is named here rather than ending the test mutely.
+multiarch=$(dpkg-architecture -a "$arch" -q DEB_HOST_MULTIARCH 2>/dev/null) ||
+    { echo "check_packages: dpkg-architecture knows no multiarch folder for '$arch'" >&2; exit 1; }
 if [ -n "${DIVIZIRA_TARGET_ROOT:-}" ]; then
     cross_find=-DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=BOTH
     target_libdirs="-l$DIVIZIRA_TARGET_ROOT/lib/$multiarch -l$DIVIZIRA_TARGET_ROOT/usr/lib/$multiarch"

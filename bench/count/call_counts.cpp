@@ -156,6 +156,18 @@ JNIEnv *env = nullptr;
 std::string scratch;  // the heap check's scratch folder, removed at exit on every path
 int report_fd = STDERR_FILENO;  // where a failure is described while the log goes to /dev/null
 
+// Ends the run when the last call left an exception pending: no further call may go into
+// the VM with it.
+void exit_on_exception(const char *what)
+{
+    if (env->ExceptionCheck()) {
+        dup2(report_fd, STDERR_FILENO);
+        std::fprintf(stderr, "divizira_call_counts: %s threw\n", what);
+        env->ExceptionDescribe();
+        std::exit(2);
+    }
+}
+
 // Runs fn(counting env) in a local frame of its own and counts what it does.
 Count count(const std::function<void(JNIEnv *)> &fn)
 {
@@ -166,10 +178,7 @@ Count count(const std::function<void(JNIEnv *)> &fn)
     fn(counter.env());
     counting = false;
     env->PopLocalFrame(nullptr);
-    if (env->ExceptionCheck()) {
-        env->ExceptionDescribe();
-        std::exit(2);
-    }
+    exit_on_exception("a counted call");
     Count c;
     c.jni = counter.counts();
     c.lines = writes;
@@ -193,7 +202,11 @@ jobject fixture(int members, int tcis, int groups, int routes)
         std::fprintf(stderr, "divizira_call_counts: no fixture (is CallCountFixtures on the class path?)\n");
         std::exit(2);
     }
-    return env->NewGlobalRef(cfg);
+    // Called outside any local frame: only the global reference outlives the call.
+    jobject global = env->NewGlobalRef(cfg);
+    env->DeleteLocalRef(cfg);
+    env->DeleteLocalRef(cls);
+    return global;
 }
 
 controller_config_t *records_of(jobject cfg)
@@ -329,11 +342,7 @@ Heap heap_over(const std::function<void()> &fn)
             env->PushLocalFrame(16);
             fn();
             env->PopLocalFrame(nullptr);
-            if (env->ExceptionCheck()) {
-                dup2(report_fd, STDERR_FILENO);
-                env->ExceptionDescribe();
-                std::exit(2);
-            }
+            exit_on_exception("a call of the heap check");
         }
     };
     calls();
@@ -367,6 +376,10 @@ bool heap_flat(FILE *out)
     setenv("TRSMCONF_DIR", store.c_str(), 1);
     setenv("ZEZODED_FABRIC", fabric.c_str(), 1);
     FILE *f = std::fopen(fabric.c_str(), "w");
+    if (f == nullptr) {
+        std::fprintf(stderr, "divizira_call_counts: cannot write %s\n", fabric.c_str());
+        std::exit(2);
+    }
     std::fprintf(f, "tci key=100 port=0 controller=0\nroute controller=0 host=h0 state=1\nvia tci=100\n");
     for (int i = 0; i < 16; i++) {
         std::fprintf(f, "link tci=100 link=%d remote_cnode=%d remote_tnode=0 remote_port=0 remote_link=0 status=1\n",
@@ -392,8 +405,10 @@ bool heap_flat(FILE *out)
         }
     });
     Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_initialRsmController(env, cls, 0, cfg);
+    exit_on_exception("initialRsmController");
     Heap read = heap_over([&] { Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getConfigData(env, cls, 0); });
     Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_deleteRsmController(env, cls, 0);
+    exit_on_exception("deleteRsmController");
     Heap links = heap_over([&] { Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__(env, cls); });
     dup2(saved, STDERR_FILENO);
     close(saved);
@@ -443,7 +458,10 @@ int main(int argc, char **argv)
     cp_option.push_back('\0');
     char xcheck[] = "-Xcheck:jni";
     char xrs[] = "-Xrs";
-    JavaVMOption options[] = {{cp_option.data(), nullptr}, {xcheck, nullptr}, {xrs, nullptr}};
+    // As every JVM the project starts: JDK 22 and later warn about native access without it.
+    char native_access[] = "--enable-native-access=ALL-UNNAMED";
+    JavaVMOption options[] = {
+        {cp_option.data(), nullptr}, {xcheck, nullptr}, {xrs, nullptr}, {native_access, nullptr}};
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = sizeof options / sizeof options[0];

@@ -9,7 +9,9 @@
 
 namespace {
 
+// A shim finds its counter at the address of the env it is given.
 static_assert(std::is_standard_layout<JniCounter>::value, "the env is found from the counter's address");
+static_assert(offsetof(JniCounter, env_) == 0, "the env is the counter's first member");
 
 JniCounter *counter_of(JNIEnv *env)
 {
