@@ -7,7 +7,6 @@
 #include <string>
 
 #include "cases.h"
-#include "divizira_door.h"
 #include "door_api.h"
 
 namespace {

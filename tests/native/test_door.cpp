@@ -19,6 +19,7 @@
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira_door.h"
+#include "door_api.h"
 #include "door_compat.h"
 #include "unique_fd.h"
 #include "harness/jvm.h"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
-#include "divizira_door.h"
+#include "divizira_users.h"
 #include "harness/jvm.h"
 
 namespace {

@@ -1,6 +1,7 @@
-// The door interface of the daemon probe, and how the probe opens the door file: the
-// platform's own <door.h> and libdoor, or door_compat.h where there are no doors. Shared
-// by RSMConfigLocked() and the conformance kit, so that both probe the door alike.
+// The door interface of the daemon probe: where the door file is, how the probe opens it,
+// and door_info from the platform's own <door.h> and libdoor, or from door_compat.h where
+// there are no doors. Shared by RSMConfigLocked() and the conformance kit, so that both
+// probe the door alike.
 #ifndef DIVIZIRA_DOOR_API_H
 #define DIVIZIRA_DOOR_API_H
 
@@ -11,5 +12,8 @@
 #include <fcntl.h>
 constexpr int DOOR_OPEN_FLAGS = O_RDONLY | O_CLOEXEC;
 #endif
+
+// The RSM daemon's door file.
+constexpr const char *DOOR_PATH = "/var/hpc/rsm/vuv_odez_door";
 
 #endif
