@@ -197,14 +197,23 @@ cat "$work/shlibdeps.out"
 grep -q '^shlibs:Depends=.*divizira-standins (>= 0\.1) | divizira-platform' "$work/shlibdeps.out" ||
     fail "dpkg-shlibdeps did not tie the program to divizira-standins"
 
-echo "== no packages without dpkg-shlibdeps"
-mkdir -p "$work/nopath"
-if (cd "$build" && PATH=$work/nopath "$(command -v cpack)" -G DEB -B "$work/nodeps") > "$work/nodeps.log" 2>&1; then
-    cat "$work/nodeps.log"; fail "cpack made packages without dpkg-shlibdeps"
-fi
-grep -q 'dpkg-dev' "$work/nodeps.log" || { cat "$work/nodeps.log"; fail "the refusal does not name dpkg-dev"; }
-! ls "$work/nodeps/"*.deb > /dev/null 2>&1 || fail "packages were made without dpkg-shlibdeps"
-grep 'dpkg-shlibdeps' "$work/nodeps.log"
+echo "== no packages without a dpkg-shlibdeps that runs"
+# A machine without dpkg-dev, as PATH shows it: no dpkg-shlibdeps at all, one that is a
+# file without execute permission, one whose interpreter is missing.
+for case in absent not-executable broken; do
+    mkdir -p "$work/nopath-$case"
+    fake=$work/nopath-$case/dpkg-shlibdeps
+    case $case in
+        not-executable) printf '#!/bin/sh\nexit 0\n' > "$fake"; chmod 644 "$fake" ;;
+        broken) printf '#!/nonexistent/interpreter\n' > "$fake"; chmod 755 "$fake" ;;
+    esac
+    if (cd "$build" && PATH=$work/nopath-$case "$(command -v cpack)" -G DEB -B "$work/nodeps-$case") > "$work/nodeps.log" 2>&1; then
+        cat "$work/nodeps.log"; fail "cpack made packages with dpkg-shlibdeps $case"
+    fi
+    grep -q 'dpkg-dev' "$work/nodeps.log" || { cat "$work/nodeps.log"; fail "the refusal with dpkg-shlibdeps $case does not name dpkg-dev"; }
+    ! ls "$work/nodeps-$case/"*.deb > /dev/null 2>&1 || fail "packages were made with dpkg-shlibdeps $case"
+    echo "$case: $(grep -o '[^ ]*dpkg-shlibdeps[^:]*' "$work/nodeps.log" | head -1)"
+done
 
 # The unpacked kit on the unpacked stand-ins, and its page as man reads it.
 $emulator "$root/usr/bin/divizira-conformance" --trsmconf "$libdir/libtrsmconf.so" --zezoded "$libdir/libzezoded.so" \
