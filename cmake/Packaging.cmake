@@ -82,9 +82,11 @@ records. Class files run on Java 17 and later; on Java 22 and later
 the application grants native access, for example with
 --enable-native-access=ALL-UNNAMED.")
 
-set(CPACK_DEBIAN_PLATFORM_PACKAGE_SECTION libs)
+# A site's package takes their place with a plain `dpkg -i` by naming divizira-standins in
+# its Conflicts and Replaces. dpkg removes an installed package only for the incoming one's
+# Conflicts, never for the installed one's: a Conflicts on divizira-platform here would make
+# it refuse every site package (docs/platform.md).
 set(CPACK_DEBIAN_PLATFORM_PACKAGE_PROVIDES divizira-platform)
-set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONFLICTS divizira-platform)
 set(CPACK_DEBIAN_PLATFORM_PACKAGE_REPLACES divizira-platform)
 # The linker cache learns of the two libraries through dpkg's trigger. The symbols file
 # lets a downstream dpkg-shlibdeps tie a binary to them: their names are unversioned, which
@@ -111,6 +113,8 @@ divizira-platform takes their place.")
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+# Its pkg-config file links both libraries by name: one of their packages comes with it.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "divizira-standins | divizira-platform")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "interface headers of the divizira platform libraries
 The C declarations of the configuration library (trsmconf.h) and the
 statistics library (zezoded.h) and the record layouts they exchange
@@ -133,6 +137,13 @@ mount namespace.")
 # find_package(DiviziraPlatform) and the target Divizira::platform.
 set(config_dir ${CMAKE_INSTALL_DATADIR}/cmake/DiviziraPlatform)
 file(RELATIVE_PATH config_to_prefix /prefix/${config_dir} /prefix)
+# Under /usr the two libraries are in the linker's own path, in a multiarch folder that
+# this file, the same on every architecture, must not name; under another prefix it says
+# where they are.
+set(pc_library_dir "")
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(pc_library_dir "-L\${prefix}/${CMAKE_INSTALL_LIBDIR} ")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/divizira-platform.pc.in
   ${CMAKE_BINARY_DIR}/packaging/divizira-platform.pc @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/DiviziraPlatformConfig.cmake.in
@@ -156,6 +167,9 @@ foreach(component java dev)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs ${PROJECT_SOURCE_DIR}/man DESTINATION ${doc_dir}
     COMPONENT ${component})
 endforeach()
+# The worked example of a site's own platform package, for those who build one.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/site-platform
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_DEV_PACKAGE_NAME}/examples COMPONENT dev)
 
 # The conformance kit opens the platform libraries with dlopen, so dpkg-shlibdeps sees only
 # what it links (the C++ runtime, pugixml). It checks a site's libraries where they lie,

@@ -163,18 +163,45 @@ gdb -nx -batch -ex "set debug-file-directory $root/usr/lib/debug" -ex "file $jni
 cat "$work/gdb.out"
 grep -q '^Line [0-9]* of "[^"]*divizira' "$work/gdb.out" || fail "gdb did not read the library's debug symbols"
 
-echo "== a downstream program against the unpacked -dev and stand-ins"
+echo "== a downstream program against the -dev package and its dependencies alone"
+# The -dev package unpacked with the first package each of its dependencies names, as
+# installing it alone would bring: the build finds the libraries where the linker's own
+# path would (LIBRARY_PATH stands in for it), not through a folder named here.
+dev_deb=$(ls "$build/divizira-platform-dev_"*.deb)
+dev_depends=$(dpkg-deb -f "$dev_deb" Depends)
+echo "divizira-platform-dev depends on: $dev_depends"
+[ -n "$dev_depends" ] || fail "divizira-platform-dev has no Depends"
+dev_root=$work/dev-root
+dpkg -x "$dev_deb" "$dev_root"
+for first in $(echo "$dev_depends" | tr ',' '\n' | sed 's/|.*//; s/(.*//; s/[[:space:]]//g'); do
+    dep_deb=$(ls "$build/${first}_"*.deb 2>/dev/null) || fail "divizira-platform-dev depends on $first, which is not built here"
+    dpkg -x "$dep_deb" "$dev_root"
+done
+dev_libdir=$(dirname "$(find "$dev_root/usr/lib" -name libtrsmconf.so)")
 cat > "$work/downstream.c" <<'C'
 #include <trsmconf.h>
 #include <zezoded.h>
 #include <stdio.h>
-int main(void) { printf("%d\n", (int)trsm_get_num_controllers()); return 0; }
+#include <stdlib.h>
+int main(void) {
+    tci_portid_t *tcis = NULL;
+    int n = fetch_rsm_tci_portids(&tcis);
+    if (n > 0) free(tcis);
+    printf("%d %d\n", (int)trsm_get_num_controllers(), n > 0);
+    return 0;
+}
 C
-flags=$(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/usr/share/pkgconfig pkg-config --cflags divizira-platform) ||
-    fail "pkg-config does not know divizira-platform"
-echo "pkg-config --cflags: $flags"
+pc() { PKG_CONFIG_SYSROOT_DIR=$dev_root PKG_CONFIG_LIBDIR=$dev_root/usr/share/pkgconfig pkg-config "$@" divizira-platform; }
+flags=$(pc --cflags --libs) || fail "pkg-config does not know divizira-platform"
+echo "pkg-config --cflags --libs: $flags"
+for library in trsmconf zezoded; do
+    case " $(pc --libs) " in
+        *" -l$library "*) ;;
+        *) fail "the pkg-config file does not link lib$library.so" ;;
+    esac
+done
 # shellcheck disable=SC2086
-"$cc" $flags "$work/downstream.c" -L"$libdir" -ltrsmconf -o "$work/downstream-pc" || fail "the pkg-config build failed"
+LIBRARY_PATH=$dev_libdir "$cc" "$work/downstream.c" $flags -o "$work/downstream-pc" || fail "the pkg-config build failed"
 mkdir -p "$work/downstream"
 cp "$work/downstream.c" "$work/downstream/"
 cat > "$work/downstream/CMakeLists.txt" <<CM
@@ -182,12 +209,15 @@ cmake_minimum_required(VERSION 3.18)
 project(downstream C)
 find_package(DiviziraPlatform 0.1 REQUIRED)
 add_executable(downstream downstream.c)
-target_link_libraries(downstream PRIVATE Divizira::platform $libdir/libtrsmconf.so)
+target_link_libraries(downstream PRIVATE Divizira::platform trsmconf zezoded)
 CM
-{ cmake -S "$work/downstream" -B "$work/downstream/build" -DCMAKE_C_COMPILER="$cc" \
-      -DCMAKE_PREFIX_PATH="$root/usr" $cross_find && cmake --build "$work/downstream/build"; } > "$work/downstream.log" 2>&1 ||
+{ LIBRARY_PATH=$dev_libdir cmake -S "$work/downstream" -B "$work/downstream/build" -DCMAKE_C_COMPILER="$cc" \
+      -DCMAKE_PREFIX_PATH="$dev_root/usr" $cross_find && LIBRARY_PATH=$dev_libdir cmake --build "$work/downstream/build"; } > "$work/downstream.log" 2>&1 ||
     { cat "$work/downstream.log"; fail "the find_package build failed"; }
-[ "$(LD_LIBRARY_PATH=$libdir $emulator "$work/downstream/build/downstream")" = 16 ] || fail "the downstream program did not run"
+for program in "$work/downstream-pc" "$work/downstream/build/downstream"; do
+    [ "$(LD_LIBRARY_PATH=$dev_libdir ZEZODED_FABRIC=$dev_root/usr/share/divizira/fabric.sample \
+        $emulator "$program")" = "16 1" ] || fail "$(basename "$program") did not run on the stand-ins"
+done
 # dpkg-shlibdeps ties the program to the stand-ins through their symbols file.
 dpkg-deb -R "$build/divizira-standins_"*.deb "$work/standins"
 mkdir -p "$work/shlibdeps/debian" && : > "$work/shlibdeps/debian/control"
@@ -231,4 +261,10 @@ if command -v lintian > /dev/null; then
     ! grep -q '^E: ' "$work/lintian" || fail "lintian found errors (above)"
 else
     echo "(lintian is not installed: the packages were not linted)"
+fi
+
+# The checked packages, for the tests that install them (check_site_platform.sh).
+if [ -n "${DIVIZIRA_PACKAGES_OUT:-}" ]; then
+    rm -rf "$DIVIZIRA_PACKAGES_OUT" && mkdir -p "$DIVIZIRA_PACKAGES_OUT"
+    cp "$build"/*.deb "$DIVIZIRA_PACKAGES_OUT/"
 fi
