@@ -4,6 +4,7 @@
 set(DIVIZIRA_DEB_PACKAGES
   jni      libdivizira-jni
   java     libdivizira-java
+  javadoc  libdivizira-java-doc
   platform divizira-standins
   dev      divizira-platform-dev
   demo     divizira-demo)
@@ -80,8 +81,21 @@ The jar holds DIVizira, which loads libdivizira.so, and the
 configuration and status classes it converts to and from native
 records. Class files run on Java 17 and later; on Java 22 and later
 the application grants native access, for example with
---enable-native-access=ALL-UNNAMED.")
+--enable-native-access=ALL-UNNAMED. A Maven entry under /usr/share/maven-repo
+(com.kel.tolvane.fabric_management:divizira, versions ${PROJECT_VERSION} and debian)
+resolves it offline, with its sources jar.")
 
+set(CPACK_DEBIAN_JAVADOC_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_JAVADOC_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_JAVADOC_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_JAVADOC_PACKAGE_DEPENDS "${DIVIZIRA_JAVADOC_DEPENDS}")
+set(CPACK_DEBIAN_JAVADOC_PACKAGE_SUGGESTS libdivizira-java)
+set(CPACK_DEBIAN_JAVADOC_DESCRIPTION "API documentation of the divizira Java classes
+Javadoc of DIVizira, the native peer of the fabric-management class,
+and of the configuration and status classes it takes and returns, in
+/usr/share/doc/libdivizira-java/api.")
+
+set(CPACK_DEBIAN_PLATFORM_PACKAGE_SECTION libs)
 # A site's package takes their place with a plain `dpkg -i` by naming divizira-standins in
 # its Conflicts and Replaces. dpkg removes an installed package only for the incoming one's
 # Conflicts, never for the installed one's: a Conflicts on divizira-platform here would make

@@ -7,6 +7,10 @@ set -eu
 # Debian packages. scdoc turns the manual pages' sources into man format.
 packages="openjdk-17-jdk-headless cmake make g++ binutils libcrypt-dev
 libgtest-dev libgmock-dev junit5 valgrind util-linux dpkg-dev lintian pkgconf gdb file unzip scdoc"
+# The Maven entry of the Java package is built against offline: Debian's maven with the
+# two plugins its compile phase runs (32 packages with their dependencies on a machine
+# without them, a 10 MB download).
+packages="$packages maven libmaven-compiler-plugin-java libmaven-resources-plugin-java"
 # The conformance kit: its JUnit and JSON reports, and the tools its tests read the reports
 # with (xmllint, jq).
 packages="$packages libpugixml-dev nlohmann-json3-dev libxml2-utils jq"

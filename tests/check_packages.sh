@@ -111,8 +111,12 @@ check() {
 }
 lib='./usr/lib/([^/]+/)?'
 check libdivizira-jni "${lib}jni/libdivizira\.so"
+maven=./usr/share/maven-repo/com/kel/tolvane/fabric_management/divizira
 check libdivizira-java './usr/share/java/divizira-0\.1\.jar' './usr/share/java/divizira\.jar -> divizira-0\.1\.jar' \
-    './usr/share/doc/libdivizira-java/README\.md' './usr/share/doc/libdivizira-java/docs/packaging\.md'
+    './usr/share/doc/libdivizira-java/README\.md' './usr/share/doc/libdivizira-java/docs/packaging\.md' \
+    "$maven/0\.1/divizira-0\.1\.pom" "$maven/0\.1/divizira-0\.1\.jar -> .*" "$maven/0\.1/divizira-0\.1-sources\.jar" \
+    "$maven/debian/divizira-debian\.pom" "$maven/debian/divizira-debian\.jar -> .*" "$maven/debian/divizira-debian-sources\.jar -> .*"
+check libdivizira-java-doc './usr/share/doc/libdivizira-java/api/index\.html'
 check divizira-standins "${lib}libtrsmconf\.so" "${lib}libzezoded\.so" \
     './usr/sbin/vuv_odez_doord' './usr/share/divizira/fabric\.sample' './usr/share/man/man8/vuv_odez_doord\.8\.gz'
 check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h' \
@@ -130,6 +134,32 @@ dpkg-deb -f "$build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins 
 root=$work/root
 libdir=$(dirname "$(find "$root/usr/lib" -name libtrsmconf.so)")
 jni=$libdir/jni/libdivizira.so
+
+echo "== the Maven entry and the Javadoc of the jar"
+# Each version folder holds a pom naming it and a link to the jar of /usr/share/java, as
+# maven-repo-helper lays them out (check_maven_entry.sh builds against them with maven).
+jar=$root/usr/share/java/divizira-0.1.jar
+for version in 0.1 debian; do
+    dir=$root/${maven#./}/$version
+    [ "$(readlink -f "$dir/divizira-$version.jar")" = "$(readlink -f "$jar")" ] ||
+        fail "the Maven entry $version does not link to /usr/share/java/divizira.jar"
+    for field in "groupId>com.kel.tolvane.fabric_management<" "artifactId>divizira<" "version>$version<"; do
+        grep -q "^	<$field" "$dir/divizira-$version.pom" || fail "divizira-$version.pom lacks <$field"
+    done
+    unzip -l "$dir/divizira-$version-sources.jar" | grep -q ' com/kel/tolvane/fabric_management/tvrsmp/DIVizira\.java$' ||
+        fail "the sources jar of $version lacks DIVizira.java"
+done
+# A page for every public class of the jar, and an overview of every package.
+api=$root/usr/share/doc/libdivizira-java/api
+for class in $(unzip -Z1 "$jar" | sed -n 's/^\(com\/[^$]*\)\.class$/\1/p'); do
+    [ -f "$api/$class.html" ] || fail "the Javadoc has no page of $class"
+    package=$(dirname "$class")
+    grep -q 'class="package-description"' "$api/$package/package-summary.html" ||
+        fail "the Javadoc has no overview of $package"
+done
+for link in $(find "$api" -type l); do
+    case $(readlink "$link") in ../../../../javascript/*) ;; *) fail "$link leads out of Debian's javascript folder" ;; esac
+done
 
 echo "== no build folder in any packaged file"
 ! grep -r -l -a -F "$work" "$root" || fail "the files above hold a build folder's path"
