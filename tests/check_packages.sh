@@ -157,9 +157,8 @@ for class in $(unzip -Z1 "$jar" | sed -n 's/^\(com\/[^$]*\)\.class$/\1/p'); do
     grep -q 'class="package-description"' "$api/$package/package-summary.html" ||
         fail "the Javadoc has no overview of $package"
 done
-for link in $(find "$api" -type l); do
-    case $(readlink "$link") in ../../../../javascript/*) ;; *) fail "$link leads out of Debian's javascript folder" ;; esac
-done
+astray=$(find "$api" -type l ! -lname '../../../../javascript/*')
+[ -z "$astray" ] || fail "links of the Javadoc that lead elsewhere than Debian's javascript folder: $astray"
 
 echo "== no build folder in any packaged file"
 ! grep -r -l -a -F "$work" "$root" || fail "the files above hold a build folder's path"
