@@ -115,8 +115,12 @@ add_custom_command(OUTPUT ${standins_symbols}
   DEPENDS trsmconf zezoded ${PROJECT_SOURCE_DIR}/packaging/symbols.cmake
   COMMENT "Symbols file of divizira-standins" VERBATIM)
 add_custom_target(divizira_standins_symbols ALL DEPENDS ${standins_symbols})
-set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers
-  ${standins_symbols})
+# cpack copies a control file with the mode it has: a checkout made under umask 002 would
+# give the trigger file 0664, which dpkg's policy (and lintian, as an error) refuses.
+set(standins_triggers ${CMAKE_BINARY_DIR}/packaging/divizira-standins/triggers)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/triggers ${standins_triggers} COPYONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONTROL_EXTRA ${standins_triggers} ${standins_symbols})
 set(CPACK_DEBIAN_PLATFORM_DESCRIPTION "stand-ins of the divizira platform libraries and RSM daemon
 libtrsmconf.so keeps controller configurations as files in a folder,
 libzezoded.so simulates a fabric described in a text file, and
