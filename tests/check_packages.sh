@@ -194,8 +194,9 @@ grep -q '^Line [0-9]* of "[^"]*divizira' "$work/gdb.out" || fail "gdb did not re
 
 echo "== a downstream program against the -dev package and its dependencies alone"
 # The -dev package unpacked with the first package each of its dependencies names, as
-# installing it alone would bring: the build finds the libraries where the linker's own
-# path would (LIBRARY_PATH stands in for it), not through a folder named here.
+# installing it alone would bring. The libraries it names are linked by name, found in
+# that unpacked library folder as they would be in the linker's own path once installed
+# (a -L of the test's: LIBRARY_PATH would do natively, but a cross compiler ignores it).
 dev_deb=$(ls "$build/divizira-platform-dev_"*.deb)
 dev_depends=$(dpkg-deb -f "$dev_deb" Depends)
 echo "divizira-platform-dev depends on: $dev_depends"
@@ -230,7 +231,7 @@ for library in trsmconf zezoded; do
     esac
 done
 # shellcheck disable=SC2086
-LIBRARY_PATH=$dev_libdir "$cc" "$work/downstream.c" $flags -o "$work/downstream-pc" || fail "the pkg-config build failed"
+"$cc" "$work/downstream.c" $flags -L"$dev_libdir" -o "$work/downstream-pc" || fail "the pkg-config build failed"
 mkdir -p "$work/downstream"
 cp "$work/downstream.c" "$work/downstream/"
 cat > "$work/downstream/CMakeLists.txt" <<CM
@@ -240,8 +241,9 @@ find_package(DiviziraPlatform 0.1 REQUIRED)
 add_executable(downstream downstream.c)
 target_link_libraries(downstream PRIVATE Divizira::platform trsmconf zezoded)
 CM
-{ LIBRARY_PATH=$dev_libdir cmake -S "$work/downstream" -B "$work/downstream/build" -DCMAKE_C_COMPILER="$cc" \
-      -DCMAKE_PREFIX_PATH="$dev_root/usr" $cross_find && LIBRARY_PATH=$dev_libdir cmake --build "$work/downstream/build"; } > "$work/downstream.log" 2>&1 ||
+{ cmake -S "$work/downstream" -B "$work/downstream/build" -DCMAKE_C_COMPILER="$cc" \
+      -DCMAKE_PREFIX_PATH="$dev_root/usr" -DCMAKE_EXE_LINKER_FLAGS="-L$dev_libdir" $cross_find &&
+  cmake --build "$work/downstream/build"; } > "$work/downstream.log" 2>&1 ||
     { cat "$work/downstream.log"; fail "the find_package build failed"; }
 for program in "$work/downstream-pc" "$work/downstream/build/downstream"; do
     [ "$(LD_LIBRARY_PATH=$dev_libdir ZEZODED_FABRIC=$dev_root/usr/share/divizira/fabric.sample \
