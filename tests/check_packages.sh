@@ -1,13 +1,14 @@
 #!/bin/sh
 # Builds the Debian packages twice, from fresh configurations for /usr in two build
 # folders, and checks that both give the same packages byte for byte; checks what each
-# holds and declares (dpkg-deb), the hardening of the packaged binaries
-# (check_hardening.sh), the debug-symbol packages (build ids, gdb), the -dev
-# package's pkg-config and CMake files with a downstream program built both ways, the
-# stand-ins' symbols file through dpkg-shlibdeps, that packaging stops without
-# dpkg-shlibdeps, that every relative link of each packaged doc folder resolves there
-# (check_links.sh); unpacks them all into a scratch root (dpkg -x) and runs the
-# demonstration from there. Where lintian is installed, its errors fail it.
+# holds and declares (dpkg-deb), the jar's Maven entry and Javadoc, the hardening of the
+# packaged binaries (check_hardening.sh), the debug-symbol packages (build ids, gdb), the
+# -dev package's pkg-config and CMake files with a downstream program built both ways
+# against it and its dependencies alone, the stand-ins' symbols file through
+# dpkg-shlibdeps, that packaging stops without a dpkg-shlibdeps that runs, that every
+# relative link of each packaged doc folder resolves there (check_links.sh); unpacks them all into a scratch root (dpkg -x) and runs the
+# demonstration from there. Where lintian is installed, its errors fail it. With
+# DIVIZIRA_PACKAGES_OUT set, the checked packages are copied there.
 # usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME [JAVA]
 # JAVA runs the demonstration (default JAVA_HOME's java). On a cross build it is the
 # target's JVM under the emulator, and the environment holds CMAKE_TOOLCHAIN_FILE (which
