@@ -51,11 +51,12 @@ add_custom_command(OUTPUT ${DIVIZIRA_SOURCES_JAR}
 add_custom_target(divizira_java_developer ALL
   DEPENDS ${DIVIZIRA_API_DIR}/index.html ${DIVIZIRA_SOURCES_JAR})
 
-# Debian's -doc packages link the jQuery files Javadoc brings to Debian's own (packages
-# libjs-jquery and libjs-jquery-ui), which their Depends name; elsewhere they stay.
+# Debian's -doc packages link the jQuery files Javadoc brings (JDK 17's does, JDK 25's
+# does not) to Debian's own, packages libjs-jquery and libjs-jquery-ui, which their
+# Depends then name (packaging/cpack_project.cmake.in looks); elsewhere they stay.
 set(api_install_dir ${CMAKE_INSTALL_DATADIR}/doc/libdivizira-java)
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  set(DIVIZIRA_JAVADOC_DEPENDS "libjs-jquery, libjs-jquery-ui" PARENT_SCOPE)
+  set(DIVIZIRA_JAVADOC_SCRIPT_DIR ${DIVIZIRA_API_DIR}/script-dir PARENT_SCOPE)
   install(DIRECTORY ${DIVIZIRA_API_DIR} DESTINATION ${api_install_dir} COMPONENT javadoc
     PATTERN "jquery-[0-9]*.min.js" EXCLUDE PATTERN "jquery-ui.min.js" EXCLUDE
     PATTERN "jquery-ui.min.css" EXCLUDE)

@@ -88,7 +88,6 @@ resolves it offline, with its sources jar.")
 set(CPACK_DEBIAN_JAVADOC_PACKAGE_SECTION doc)
 set(CPACK_DEBIAN_JAVADOC_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_JAVADOC_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_JAVADOC_PACKAGE_DEPENDS "${DIVIZIRA_JAVADOC_DEPENDS}")
 set(CPACK_DEBIAN_JAVADOC_PACKAGE_SUGGESTS libdivizira-java)
 set(CPACK_DEBIAN_JAVADOC_DESCRIPTION "API documentation of the divizira Java classes
 Javadoc of DIVizira, the native peer of the fabric-management class,
