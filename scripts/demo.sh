@@ -21,7 +21,10 @@ case "${1:-}" in
     "") ;;
     *) echo "usage: scripts/demo.sh [--show-log]" >&2; exit 2 ;;
 esac
-build=$root/${BUILD_DIR:-build}
+case ${BUILD_DIR:-build} in
+    /*) build=$BUILD_DIR ;;
+    *) build=$root/${BUILD_DIR:-build} ;;
+esac
 mkdir -p "$build"
 step() { echo "demo.sh: $*"; }
 
@@ -48,7 +51,7 @@ step "checking the Debian packages the build needs (scripts/setup-debian.sh; out
 scripts/setup-debian.sh > "$step_log" 2>&1
 step_log=$build/demo-build.log
 step "building into $build (a minute or so the first time; output in $step_log)"
-scripts/build.sh > "$step_log" 2>&1
+BUILD_DIR=$build scripts/build.sh > "$step_log" 2>&1
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/divizira-demo.XXXXXX")
 mkdir -p "$scratch/store" "$scratch/var/hpc/rsm"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the demonstration need, when
 # any is missing. Needs root (or sudo) only when something is to be installed.
+# usage: scripts/setup-debian.sh [--check]
 set -eu
 # Building: a JDK, CMake, g++ and libxcrypt. Testing: GoogleTest, JUnit 5, valgrind,
 # util-linux (unshare), and dpkg-dev with lintian, pkgconf, gdb, file and unzip for the
@@ -22,6 +23,11 @@ for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
+# --check: only say what is missing (exit 1), as a test that runs the scripts asks first.
+if [ "${1:-}" = --check ]; then
+    echo "missing:$missing"
+    exit 1
+fi
 echo "installing:$missing"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
