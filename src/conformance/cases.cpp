@@ -4,9 +4,11 @@ const char *result_name(Result r)
 {
     switch (r) {
     case Result::PASS: return "PASS";
+    case Result::WARN: return "WARN";
     case Result::FAIL: return "FAIL";
     case Result::UNRESOLVED: return "UNRESOLVED";
     case Result::UNSUPPORTED: return "UNSUPPORTED";
+    case Result::UNTESTED: return "UNTESTED";
     case Result::SKIP: return "SKIP";
     }
     return "UNRESOLVED";

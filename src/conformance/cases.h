@@ -9,7 +9,9 @@
 
 #include "platform.h"
 
-enum class Result { PASS, FAIL, UNRESOLVED, UNSUPPORTED, SKIP };
+// WARN: the contract holds, with a warning (a legal but slow call). UNTESTED: the case could
+// not exercise its point here (nothing to read, no route, no --write) and says what would.
+enum class Result { PASS, WARN, FAIL, UNRESOLVED, UNSUPPORTED, UNTESTED, SKIP };
 constexpr size_t RESULT_COUNT = static_cast<size_t>(Result::SKIP) + 1;
 
 const char *result_name(Result r);
@@ -20,14 +22,23 @@ inline bool is_failure(Result r) { return r == Result::FAIL || r == Result::UNRE
 
 struct Outcome {
     Result result;
-    std::string detail;  // for a failure: what was seen against what the contract says
+    std::string detail;   // for a failure: what was seen against what the contract says
+    std::string section;  // the anchor of the contract's section in docs/platform.md, or ""
 };
 
-inline Outcome pass(std::string detail = {}) { return {Result::PASS, std::move(detail)}; }
-inline Outcome fail(std::string detail) { return {Result::FAIL, std::move(detail)}; }
-inline Outcome unresolved(std::string detail) { return {Result::UNRESOLVED, std::move(detail)}; }
-inline Outcome unsupported(std::string detail) { return {Result::UNSUPPORTED, std::move(detail)}; }
-inline Outcome skip(std::string detail) { return {Result::SKIP, std::move(detail)}; }
+inline Outcome pass(std::string detail = {}) { return {Result::PASS, std::move(detail), {}}; }
+inline Outcome warn(std::string detail, std::string section = {})
+{
+    return {Result::WARN, std::move(detail), std::move(section)};
+}
+inline Outcome fail(std::string detail, std::string section = {})
+{
+    return {Result::FAIL, std::move(detail), std::move(section)};
+}
+inline Outcome unresolved(std::string detail) { return {Result::UNRESOLVED, std::move(detail), {}}; }
+inline Outcome unsupported(std::string detail) { return {Result::UNSUPPORTED, std::move(detail), {}}; }
+inline Outcome untested(std::string detail) { return {Result::UNTESTED, std::move(detail), {}}; }
+inline Outcome skip(std::string detail) { return {Result::SKIP, std::move(detail), {}}; }
 
 // What the command line asked for, as the cases see it.
 struct Settings {

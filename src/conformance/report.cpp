@@ -118,10 +118,16 @@ void tap_report(std::ostream &out, const RunInfo &run)
         n++;
         bool ok = !is_failure(r.result);
         out << (ok ? "ok " : "not ok ") << n << " - " << r.c->id;
-        if (r.result == Result::SKIP || r.result == Result::UNSUPPORTED) {
-            out << " # SKIP " << (r.result == Result::UNSUPPORTED ? "unsupported: " : "") << one_line(r.detail);
+        if (r.result == Result::SKIP || r.result == Result::UNSUPPORTED || r.result == Result::UNTESTED) {
+            const char *kind = r.result == Result::UNSUPPORTED ? "unsupported: "
+                               : r.result == Result::UNTESTED  ? "untested: "
+                                                               : "";
+            out << " # SKIP " << kind << one_line(r.detail);
         }
         out << "\n";
+        if (r.result == Result::WARN) {
+            out << "# warning: " << one_line(r.detail) << "\n";
+        }
         if (!ok) {
             out << "  ---\n";
             out << "  result: " << result_name(r.result) << "\n";
@@ -147,7 +153,7 @@ void set_counts(pugi::xml_node node, const Counts &c)
     node.append_attribute("tests") = c.total;
     node.append_attribute("failures") = c.n(Result::FAIL);
     node.append_attribute("errors") = c.n(Result::UNRESOLVED);
-    node.append_attribute("skipped") = c.n(Result::SKIP) + c.n(Result::UNSUPPORTED);
+    node.append_attribute("skipped") = c.n(Result::SKIP) + c.n(Result::UNSUPPORTED) + c.n(Result::UNTESTED);
     node.append_attribute("time") = seconds_text(c.seconds).c_str();
 }
 
@@ -200,7 +206,9 @@ void junit_report(std::ostream &out, const RunInfo &run)
             case Result::FAIL: child = "failure"; break;
             case Result::UNRESOLVED: child = "error"; break;
             case Result::SKIP:
+            case Result::UNTESTED:
             case Result::UNSUPPORTED: child = "skipped"; break;
+            case Result::WARN:
             case Result::PASS: break;
             }
             if (child != nullptr) {
@@ -245,6 +253,8 @@ void json_report(std::ostream &out, const RunInfo &run)
                   {"failed", c.n(Result::FAIL)},
                   {"unresolved", c.n(Result::UNRESOLVED)},
                   {"unsupported", c.n(Result::UNSUPPORTED)},
+                  {"untested", c.n(Result::UNTESTED)},
+                  {"warnings", c.n(Result::WARN)},
                   {"skipped", c.n(Result::SKIP)}}}};
     // Library output need not be UTF-8: replace what is not, rather than fail the report.
     out << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n";

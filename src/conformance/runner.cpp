@@ -24,7 +24,7 @@ namespace {
 int report_fd = -1;
 constexpr size_t OUTPUT_LIMIT = 64 * 1024;
 // The result letters, in the order of enum Result.
-constexpr char RESULT_LETTERS[] = {'P', 'F', 'R', 'U', 'S'};
+constexpr char RESULT_LETTERS[] = {'P', 'W', 'F', 'R', 'U', 'T', 'S'};
 static_assert(sizeof RESULT_LETTERS == RESULT_COUNT, "a letter for each result");
 
 void write_all(int fd, const char *data, size_t n)
@@ -77,7 +77,7 @@ double now()
     dup2(output, STDERR_FILENO);
     ::close(output);
     report_fd = report;
-    Outcome o{Result::UNRESOLVED, {}};
+    Outcome o{Result::UNRESOLVED, {}, {}};
     // An exception of the kit's own (out of memory) is not the library's failure.
     try {
         o = c.run(ctx);
@@ -113,7 +113,7 @@ void parse_frames(std::string &buffer, std::string &last_step, bool &have_result
             last_step = payload;
         } else if (buffer[0] == 'R' && !payload.empty()) {
             have_result = true;
-            outcome = Outcome{from_letter(payload[0]), payload.substr(1)};
+            outcome = Outcome{from_letter(payload[0]), payload.substr(1), {}};
         }
         buffer.erase(0, 9 + n);
     }
@@ -177,7 +177,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
 
     std::string buffer, last_step;
     bool have_result = false, report_open = true, output_open = true, timed_out = false;
-    Outcome outcome{Result::UNRESOLVED, {}};
+    Outcome outcome{Result::UNRESOLVED, {}, {}};
     int status = 0;
     double deadline = start + timeout_seconds;
     while (true) {
