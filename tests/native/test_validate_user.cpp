@@ -171,6 +171,21 @@ TEST_F(ValidateUser, AcceptsOnlyTheRightPasswordOfAnAccountWithAHash)
     }
 }
 
+// A long text is copied in blocks of units; a pair on a block's edge stays one character.
+TEST_F(ValidateUser, ACharacterOnABlockEdgeOfTheCopyStaysWhole)
+{
+    for (const char *lead : {"", "x"}) {
+        SCOPED_TRACE(std::string("lead \"") + lead + "\"");
+        std::string java = lead, plain = lead;
+        for (int i = 0; i < 100; ++i) {  // 200 units, 400 bytes: within crypt's limit
+            java += SMILE_MODIFIED;
+            plain += SMILE_UTF8;
+        }
+        shadow.hashes["many"] = make_hash("$6$", plain.c_str());
+        EXPECT_EQ(validate("many", java), JNI_TRUE);
+    }
+}
+
 TEST_F(ValidateUser, HashOfAnotherUserDoesNotCount)
 {
     shadow.hashes["twin"] = shadow.hashes["sha"];
