@@ -38,6 +38,15 @@ void fail_text(JNIEnv *env, const char *text);
 // leaves destination untouched and returns nullptr. A null string copies as "".
 char *jstring_to_string(JNIEnv *env, jstring text, char *destination, int max);
 
+// Copies the Java text as plain UTF-8 into destination (max bytes), for the C library's
+// own texts (a user name, a password): a supplementary character as its 4-byte sequence,
+// where modified UTF-8 writes two 3-byte ones; an unpaired surrogate as modified UTF-8
+// writes it. Limits and refusal are those of jstring_to_string, which count modified UTF-8
+// bytes; the plain form is never longer. U+0000 is copied as a NUL byte, so a text that
+// holds one is shorter to strlen than the byte count returned. Returns that count, or -1
+// when the text was refused. A null string copies as "".
+int jstring_to_utf8(JNIEnv *env, jstring text, char *destination, int max);
+
 // Cuts text in place at its first '.'.
 void trim_period(char *text);
 
