@@ -2,6 +2,7 @@
 #include "divizira.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr const char *VERSION = "version 0.1";
+constexpr const char *MSG_VERSION = "DIVizira_version %s\n";
+constexpr const char *MSG_NAME_TOO_LONG = "divizira: name length too long, given = %d max = %d";
 
 } // namespace
 
@@ -25,8 +28,11 @@ void compose(const char *format, ...)
     va_end(ap);
 }
 
-void log_buffer()
+void log_buffer(const char *cause)
 {
+    if (cause != nullptr) {
+        log_message(cause);
+    }
     log_message(msg_string);
 }
 
@@ -57,6 +63,23 @@ void fail_text(JNIEnv *env, const char *text)
     raise_buffer(env);
 }
 
+void fail_composed(JNIEnv *env, const char *cause)
+{
+    log_buffer(cause);
+    raise_buffer(env);
+}
+
+void fail_with_suffix(JNIEnv *env, const char *suffix_format, ...)
+{
+    size_t length = std::strlen(msg_string);
+    va_list ap;
+    va_start(ap, suffix_format);
+    std::vsnprintf(msg_string + length, sizeof msg_string - length, suffix_format, ap);
+    va_end(ap);
+    log_buffer();
+    raise_buffer(env);
+}
+
 char *jstring_to_string(JNIEnv *env, jstring text, char *destination, int max)
 {
     if (text == nullptr) {
@@ -76,7 +99,7 @@ char *jstring_to_string(JNIEnv *env, jstring text, char *destination, int max)
         }
         given = b;
     }
-    fail(env, "divizira: name length too long, given = %d max = %d", static_cast<int>(given), max);
+    fail(env, MSG_NAME_TOO_LONG, static_cast<int>(given), max);
     return nullptr;
 }
 
@@ -90,7 +113,7 @@ void trim_period(char *text)
 
 JNIEXPORT jstring JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_version(JNIEnv *env, jclass)
 {
-    log_into(msg_string, "DIVizira_version %s\n", VERSION);
+    log_into(msg_string, MSG_VERSION, VERSION);
     return env->NewStringUTF(VERSION);
 }
 
