@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr const char *VERSION = "version 0.1";
+constexpr const char *MSG_VERSION = "DIVizira_version %s\n";
 constexpr const char *MSG_NAME_TOO_LONG = "divizira: name length too long, given = %d max = %d";
 
 } // namespace
@@ -28,8 +30,11 @@ void compose(const char *format, ...)
     va_end(ap);
 }
 
-void log_buffer()
+void log_buffer(const char *cause)
 {
+    if (cause != nullptr) {
+        log_message(cause);
+    }
     log_message(msg_string);
 }
 
@@ -57,6 +62,23 @@ void fail(JNIEnv *env, const char *format, ...)
 void fail_text(JNIEnv *env, const char *text)
 {
     log_text(text);
+    raise_buffer(env);
+}
+
+void fail_composed(JNIEnv *env, const char *cause)
+{
+    log_buffer(cause);
+    raise_buffer(env);
+}
+
+void fail_with_suffix(JNIEnv *env, const char *suffix_format, ...)
+{
+    size_t length = std::strlen(msg_string);
+    va_list ap;
+    va_start(ap, suffix_format);
+    std::vsnprintf(msg_string + length, sizeof msg_string - length, suffix_format, ap);
+    va_end(ap);
+    log_buffer();
     raise_buffer(env);
 }
 
@@ -186,7 +208,7 @@ void trim_period(char *text)
 
 JNIEXPORT jstring JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_version(JNIEnv *env, jclass)
 {
-    log_into(msg_string, "DIVizira_version %s\n", VERSION);
+    log_into(msg_string, MSG_VERSION, VERSION);
     return env->NewStringUTF(VERSION);
 }
 

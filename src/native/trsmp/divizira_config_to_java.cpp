@@ -48,16 +48,6 @@ jstring new_hostname(JNIEnv *env, const char *buffer, size_t size)
     return env->NewStringUTF(text);
 }
 
-// An int array holding the values; null (the VM's error pending) when it cannot be made.
-jintArray new_int_array(JNIEnv *env, const jint *values, jsize length)
-{
-    jintArray array = env->NewIntArray(length);
-    if (array != nullptr && length > 0) {
-        env->SetIntArrayRegion(array, 0, length, values);
-    }
-    return array;
-}
-
 // An int array of n bytes, each widened to 0..255.
 jintArray new_byte_array(JNIEnv *env, const uint8_t *bytes, jsize n, jint *scratch)
 {

@@ -68,6 +68,19 @@ bool read_host_name(JNIEnv *env, jstring hostname, char *host)
     return true;
 }
 
+// The TCI identity records into tcis and their count; 0, logged, when there are none or
+// they cannot be read.
+int fetch_tcis(CPtr<tci_portid_t> &tcis)
+{
+    int count = fetch_rsm_tci_portids(tcis.out());
+    if (count < 1) {
+        tcis.release();  // nothing was handed over
+        log_message(MSG_NO_TCIS);
+        return 0;
+    }
+    return handed_over("fetch_rsm_tci_portids", count, tcis.get()) ? count : 0;
+}
+
 } // namespace
 
 void debug_link(const link_kstat_t *link)
@@ -115,13 +128,8 @@ int copy_links(int *acc_count, link_kstat_t **acc, int count, link_kstat_t *rece
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getTcis(JNIEnv *env, jclass)
 {
     CPtr<tci_portid_t> tcis;
-    int count = fetch_rsm_tci_portids(tcis.out());
-    if (count < 1) {
-        tcis.release();  // nothing was handed over
-        log_message(MSG_NO_TCIS);
-        return nullptr;
-    }
-    if (!handed_over("fetch_rsm_tci_portids", count, tcis.get())) {
+    int count = fetch_tcis(tcis);
+    if (count == 0) {
         return nullptr;
     }
     return create_kstat_tcis(env, count, tcis.address());
@@ -149,13 +157,8 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
                                                                                                   jint controller)
 {
     CPtr<tci_portid_t> tcis;
-    int ntcis = fetch_rsm_tci_portids(tcis.out());
-    if (ntcis < 1) {
-        tcis.release();
-        log_message(MSG_NO_TCIS);
-        return nullptr;
-    }
-    if (!handed_over("fetch_rsm_tci_portids", ntcis, tcis.get())) {
+    int ntcis = fetch_tcis(tcis);
+    if (ntcis == 0) {
         return nullptr;
     }
     int acc_count = 0;
@@ -171,10 +174,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
             if (!handed_over("get_tci_links", count, received)) {
                 return nullptr;
             }
-            link_kstat_t *joined = acc.release();
-            int status = copy_links(&acc_count, &joined, count, received);
-            acc.reset(joined);
-            if (status != 0) {
+            if (copy_links(&acc_count, acc.in_out(), count, received) != 0) {
                 return nullptr;
             }
         } else if (tci.portid == port) {
