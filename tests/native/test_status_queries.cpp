@@ -64,6 +64,18 @@ protected:
         return r;
     }
 
+    // A fresh script under which every query finds records: three_tcis(), TCIs 70 and 71
+    // with 3 and 2 links, and n links of all routes and of the route.
+    void every_query_answers(int n)
+    {
+        fake_stats_reset();
+        three_tcis();
+        fake.tci_links[{70, 2}].records = links_of(2, 0, 0, 3);
+        fake.tci_links[{71, 2}].records = links_of(2, 1, 0, 2);
+        fake.all_links.records = links_of(0, 0, 0, n);
+        fake.route_links.records = links_of(0, 0, 0, n);
+    }
+
     // Three TCIs of controller 2 (ports 0, 1, 2; keys 70, 71, 72) and one of controller 5.
     void three_tcis()
     {
@@ -333,12 +345,7 @@ TEST_F(Status, ACountBeyondItsBlockIsRefusedWithOneLine)
         for (bool huge : {true, false}) {
             int count = huge ? INT_MAX : q.records + 1;
             SCOPED_TRACE(std::string(q.what) + ", count " + std::to_string(count));
-            fake_stats_reset();
-            three_tcis();
-            fake.tci_links[{70, 2}].records = links_of(2, 0, 0, 3);
-            fake.tci_links[{71, 2}].records = links_of(2, 1, 0, 2);
-            fake.all_links.records = links_of(0, 0, 0, 2);
-            fake.route_links.records = links_of(0, 0, 0, 2);
+            every_query_answers(2);
             q.spoil(fake, count);
             jobjectArray result = reinterpret_cast<jobjectArray>(1);
             Output o = capture([&] { result = q.run(); });
@@ -390,12 +397,7 @@ TEST_F(Status, ACountWithoutItsArrayIsRefusedWithOneLine)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fake_stats_reset();
-        three_tcis();
-        fake.tci_links[{70, 2}].records = links_of(2, 0, 0, 3);
-        fake.tci_links[{71, 2}].records = links_of(2, 1, 0, 2);
-        fake.all_links.records = links_of(0, 0, 0, 1);
-        fake.route_links.records = links_of(0, 0, 0, 1);
+        every_query_answers(1);
         c.spoil(fake);
         jobjectArray result = reinterpret_cast<jobjectArray>(1);
         Output o = capture([&] { result = c.query(); });
