@@ -13,6 +13,7 @@
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
 #include "divizira_config_from_java.h"
+#include "divizira_platform_calls.h"
 #include "java_names.h"
 #include "jni_utils.h"
 #include "messages.h"
@@ -40,7 +41,7 @@ constexpr char MSG_DELETE_FAILED[] = "ERROR: deleteRsmController failed with err
 // Releases a whole tree through the library; a refusal replaces the buffer's text.
 int release_tree(controller_config_t *root)
 {
-    if (trsm_free_config(root) != 0) {
+    if (guarded_trsm_free_config(root) != 0) {
         log_text(MSG_FREE_CONFIG_FAILED);
         return -1;
     }
@@ -151,40 +152,41 @@ void dump_config(controller_config_t *tree, const char *prefix)
     char file_name[4096];
     // The seconds as a long long: time_t is 64 bits here, which "%d" would not take.
     std::snprintf(file_name, sizeof file_name, "%s%lld", prefix, static_cast<long long>(std::time(nullptr)));
-    trsm_save_config(file_name, tree);
+    guarded_trsm_save_config(file_name, tree);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_initialRsmController(
     JNIEnv *env, jclass, jint controller_id, jobject configuration)
 {
-    apply_configuration(env, MSG_INITIAL_FAILED, trsm_initial_config, log_initial_refused, controller_id,
+    apply_configuration(env, MSG_INITIAL_FAILED, guarded_trsm_initial_config, log_initial_refused, controller_id,
                         configuration);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_replaceRsmController(
     JNIEnv *env, jclass, jint controller_id, jobject configuration)
 {
-    apply_configuration(env, MSG_REPLACE_FAILED, trsm_replace_config, log_replace_refused, controller_id,
+    apply_configuration(env, MSG_REPLACE_FAILED, guarded_trsm_replace_config, log_replace_refused, controller_id,
                         configuration);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_installRsmController(
     JNIEnv *env, jclass, jint controller_id, jobject configuration)
 {
-    hand_over_tcis(env, MSG_INSTALL_FAILED, MSG_GET_TCIS_FAILED, trsm_install_config, controller_id, configuration);
+    hand_over_tcis(env, MSG_INSTALL_FAILED, MSG_GET_TCIS_FAILED, guarded_trsm_install_config, controller_id,
+                   configuration);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_enableRsmController(
     JNIEnv *env, jclass, jint controller_id, jobject configuration)
 {
-    hand_over_tcis(env, MSG_ENABLE_FAILED, nullptr, trsm_enable_config, controller_id, configuration);
+    hand_over_tcis(env, MSG_ENABLE_FAILED, nullptr, guarded_trsm_enable_config, controller_id, configuration);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_deleteRsmController(JNIEnv *env,
                                                                                                    jclass,
                                                                                                    jint controller_id)
 {
-    if (trsm_remove_config(controller_id) != 0) {
+    if (guarded_trsm_remove_config(controller_id) != 0) {
         fail(env, MSG_DELETE_FAILED, errno);
     }
 }

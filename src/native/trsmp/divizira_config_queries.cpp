@@ -7,6 +7,7 @@
 #include "divizira.h"
 #include "divizira_config_to_java.h"
 #include "divizira_config_queries.h"
+#include "divizira_platform_calls.h"
 #include "jni_utils.h"
 #include "msg_utils.h"
 #include "trsmconf.h"
@@ -35,7 +36,7 @@ constexpr int32_t NO_CONFIGURATION = -1;
 JNIEXPORT jintArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRsmControllers(JNIEnv *env,
                                                                                                    jclass)
 {
-    int32_t n = trsm_get_num_controllers();
+    int32_t n = guarded_trsm_get_num_controllers();
     if (n <= 0) {
         log_text(MSG_NO_CONTROLLERS);
         return nullptr;
@@ -48,12 +49,12 @@ JNIEXPORT jintArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIViz
     jsize found = 0;
     for (int32_t id = 0; id < n; id++) {
         controller_config_t *root = nullptr;
-        if (trsm_get_config(id, &root) == NO_CONFIGURATION) {
+        if (guarded_trsm_get_config(id, &root) == NO_CONFIGURATION) {
             continue;
         }
         ids[found++] = id;
         // Any other result lists the id; only a tree the probe handed out is released.
-        if (root != nullptr && trsm_free_config(root) != 0) {
+        if (root != nullptr && guarded_trsm_free_config(root) != 0) {
             fail_text(env, MSG_FREE_CONFIG_FAILED);
             return nullptr;
         }
@@ -69,7 +70,7 @@ JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizir
                                                                                              jint controller_id)
 {
     controller_config_t *root = nullptr;
-    if (trsm_get_config(controller_id, &root) != 0) {
+    if (guarded_trsm_get_config(controller_id, &root) != 0) {
         fail(env, MSG_GET_CONFIG_FAILED, static_cast<int>(controller_id));
         return nullptr;
     }
@@ -85,12 +86,12 @@ JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizir
         // Raised before the release, which calls no JNI function: the build failure is what
         // Java hears about, also when the release fails too and its line takes the buffer.
         fail(env, MSG_BUILD_FAILED, static_cast<int>(controller_id));
-        if (trsm_free_config(root) != 0) {
+        if (guarded_trsm_free_config(root) != 0) {
             log_text(MSG_FREE_CONFIG_FAILED);
         }
         return nullptr;
     }
-    if (trsm_free_config(root) != 0) {
+    if (guarded_trsm_free_config(root) != 0) {
         fail_text(env, MSG_FREE_CONFIG_FAILED);
     }
     return configuration;

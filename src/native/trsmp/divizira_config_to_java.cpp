@@ -6,6 +6,7 @@
 
 #include "c_memory.h"
 #include "divizira.h"
+#include "divizira_record_texts.h"
 #include "java_names.h"
 #include "jni_utils.h"
 
@@ -45,7 +46,7 @@ jstring new_hostname(JNIEnv *env, const char *buffer, size_t size)
     size_t n = strnlen(buffer, size < CONTROLLER_HOSTNAME_SIZE ? size : CONTROLLER_HOSTNAME_SIZE);
     std::memcpy(text, buffer, n);
     text[n] = '\0';
-    return env->NewStringUTF(text);
+    return new_record_string(env, text);
 }
 
 // An int array of n bytes, each widened to 0..255.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "trsmconf.h"
@@ -209,6 +210,11 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
     if (controller_id == CONFIGURED) {
         raise(SIGSEGV);
     }
+#endif
+#if defined(BREAK_BLOCK_SIGNALS)
+    sigset_t all;  // left blocked in the caller's thread
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
 #endif
 #if defined(BREAK_STATUS_WITHOUT_ERRNO)
     if (controller_id == 2) {

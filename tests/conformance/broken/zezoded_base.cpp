@@ -4,6 +4,7 @@
 // libzezoded.so as a site would write one against the installed headers.
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "zezoded.h"
@@ -76,6 +77,9 @@ API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 
 API int get_all_route_links(link_kstat_t **links)
 {
+#if defined(BREAK_THROW)
+    throw std::runtime_error("the fabric is gone");  // out of a C function
+#endif
 #if defined(BREAK_COUNT_WITHOUT_ARRAY)
     (void)links;
     return 3;  // a status count without its array
