@@ -475,8 +475,8 @@ Outcome load_outcome(Library which, const Settings &settings)
     if (!detail.empty()) {
         return fail(detail + (notes.empty() ? "" : "; note: " + notes), j.section);
     }
-    return pass(std::string("loading ") + name +
-                " left the signal dispositions, the signal mask and the timers as they were" +
+    return pass(std::string("loading ") + name + " left " +
+                (j.notes.empty() ? "the signal dispositions, " : "") + "the signal mask and the timers as they were" +
                 (notes.empty() ? "" : "; note: " + notes));
 }
 
