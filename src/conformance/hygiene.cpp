@@ -416,7 +416,7 @@ Outcome judge(Outcome o, const Settings &settings)
     return o;
 }
 
-bool observe_load(Library which, bool (*opener)(void *), void *arg)
+bool observe_load(Library which, const std::function<bool()> &opener)
 {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -429,7 +429,7 @@ bool observe_load(Library which, bool (*opener)(void *), void *arg)
     }
     ProcessState before;
     take(before);
-    bool ok = opener(arg);
+    bool ok = opener();
     std::fflush(stdout);
     std::fflush(stderr);
     compare(before, which == TRSMCONF ? "loading libtrsmconf.so" : "loading libzezoded.so", at_load[which]);

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/time.h>
 
+#include <functional>
 #include <string>
 
 #include "cases.h"
@@ -58,7 +59,7 @@ enum Library { TRSMCONF, ZEZODED };
 // Opens a library (opener does it) with the parent's standard output and error captured,
 // and compares the process's signal dispositions, mask and timers before and after,
 // putting back what the load changed. What was seen is kept for load_outcome.
-bool observe_load(Library which, bool (*opener)(void *), void *arg);
+bool observe_load(Library which, const std::function<bool()> &opener);
 // What the load of the library did, as a case's outcome; what it printed goes to this
 // process's standard output, which the runner captures as the case's output.
 Outcome load_outcome(Library which, const Settings &settings);

@@ -221,24 +221,14 @@ int main(int argc, char **argv)
     }
     // Loaded with the standard output and error captured, so that what a library prints
     // cannot get into a report on standard output.
-    struct Open {
-        Platform &platform;
-        const std::string &file;
-        std::string &error;
-    };
     Platform platform;
     std::string error;
-    Open trsmconf{platform, o.trsmconf, error}, zezoded{platform, o.zezoded, error};
-    if (need_trsmconf && !hygiene::observe_load(hygiene::TRSMCONF, [](void *a) {
-            auto *w = static_cast<Open *>(a);
-            return open_trsmconf(w->platform, w->file, w->error);
-        }, &trsmconf)) {
+    if (need_trsmconf &&
+        !hygiene::observe_load(hygiene::TRSMCONF, [&] { return open_trsmconf(platform, o.trsmconf, error); })) {
         cannot_open("the configuration library", error);
     }
-    if (need_zezoded && !hygiene::observe_load(hygiene::ZEZODED, [](void *a) {
-            auto *w = static_cast<Open *>(a);
-            return open_zezoded(w->platform, w->file, w->error);
-        }, &zezoded)) {
+    if (need_zezoded &&
+        !hygiene::observe_load(hygiene::ZEZODED, [&] { return open_zezoded(platform, o.zezoded, error); })) {
         cannot_open("the statistics library", error);
     }
     Context ctx{platform, o.settings};

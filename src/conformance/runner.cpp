@@ -96,8 +96,16 @@ double now()
     report_fd = report;
     Outcome o{Result::UNRESOLVED, {}, {}};
     // An exception of the kit's own (out of memory) is not the library's failure.
+    // The kit's own probes of the scratch id are not judged: their answer is all they give.
+    bool listed = false;
+    for (const Case &k : all_cases()) {
+        listed |= &k == &c;
+    }
     try {
-        o = hygiene::judge(c.run(ctx), ctx.settings);
+        o = c.run(ctx);
+        if (listed) {
+            o = hygiene::judge(o, ctx.settings);
+        }
     } catch (const std::exception &e) {
         o = unresolved(std::string("the kit's check itself failed: ") + e.what());
     }
