@@ -34,27 +34,6 @@ std::string list_answer(const std::string &call, int count, T *array)
     return out;
 }
 
-// The first line where a thread's answers differ from one call at a time, in words.
-std::string answer_difference(const std::string &reference, const std::string &seen)
-{
-    std::istringstream a(reference), b(seen);
-    std::string la, lb;
-    while (true) {
-        bool ha = static_cast<bool>(std::getline(a, la)), hb = static_cast<bool>(std::getline(b, lb));
-        if (!ha && !hb) {
-            return {};
-        }
-        if (!ha || !hb || la != lb) {
-            const std::string &line = ha ? la : lb;
-            auto value = [](bool has, const std::string &l) {
-                return has ? l.substr(l.find('=') + 1) : std::string("nothing");
-            };
-            return line.substr(0, line.find('=')) + ": one call at a time answered " + value(ha, la) +
-                   ", a thread " + value(hb, lb);
-        }
-    }
-}
-
 // Every read-only answer, one "call=answer" a line.
 std::string answers(const Context &ctx)
 {
@@ -140,7 +119,7 @@ void *worker(void *arg)
         if (seen != *s->reference) {
             s->mismatches++;
             if (!s->first_taken.test_and_set()) {
-                s->first = answer_difference(*s->reference, seen);
+                s->first = first_difference(*s->reference, seen, "one call at a time answered", "a thread");
             }
         }
     }
