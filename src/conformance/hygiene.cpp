@@ -106,14 +106,15 @@ int posix_timer_ids(int *ids, int max)
     return count;
 }
 
-// The kernel's calls by the kernel's timer id, which is what /proc shows.
-bool posix_timer_armed(int id)
+// The kernel's call by the kernel's timer id, which is what /proc shows: 1 armed, 0 not,
+// -1 when the id cannot be read (qemu-user gives the program ids of its own).
+int posix_timer_armed(int id)
 {
     itimerspec its{};
     if (syscall(SYS_timer_gettime, id, &its) != 0) {
-        return false;
+        return -1;
     }
-    return its.it_value.tv_sec != 0 || its.it_value.tv_nsec != 0;
+    return its.it_value.tv_sec != 0 || its.it_value.tv_nsec != 0 ? 1 : 0;
 }
 
 void disarm_posix_timer(int id)
@@ -131,13 +132,10 @@ void take(ProcessState &s)
     for (int i = 0; i < 3; i++) {
         getitimer(TIMER_WHICH[i], &s.timers[i]);
     }
-    int ids[MAX_POSIX_TIMERS];
-    int n = posix_timer_ids(ids, MAX_POSIX_TIMERS);
-    s.narmed_posix = 0;
-    for (int i = 0; i < n; i++) {
-        if (posix_timer_armed(ids[i])) {
-            s.armed_posix[s.narmed_posix++] = ids[i];
-        }
+    int n = posix_timer_ids(s.posix_ids, MAX_POSIX_TIMERS);
+    s.nposix = n < 0 ? 0 : n;
+    for (int i = 0; i < s.nposix; i++) {
+        s.posix_armed[i] = posix_timer_armed(s.posix_ids[i]);
     }
 }
 
@@ -195,11 +193,14 @@ void compare(const ProcessState &before, const char *who, Findings &f)
     int n = posix_timer_ids(ids, MAX_POSIX_TIMERS);
     int posix_id = -1;
     for (int i = 0; i < n; i++) {
-        bool was = false;
-        for (int j = 0; j < before.narmed_posix; j++) {
-            was |= before.armed_posix[j] == ids[i];
+        int was = 0;  // a timer made by the call was not armed before it
+        for (int j = 0; j < before.nposix; j++) {
+            if (before.posix_ids[j] == ids[i]) {
+                was = before.posix_armed[j];
+            }
         }
-        if (!was && posix_timer_armed(ids[i])) {
+        // A timer that cannot be read is taken as armed when the call made it.
+        if (was == 0 && posix_timer_armed(ids[i]) != 0) {
             posix_id = ids[i];
             disarm_posix_timer(ids[i]);
         }

@@ -21,15 +21,17 @@ namespace hygiene {
 // The contract's time within which a call should answer.
 constexpr double ANSWER_SECONDS = 1.0;
 
-// What a call must leave as it was. POSIX timers by the kernel's id, armed ones only.
+// What a call must leave as it was. POSIX timers by the kernel's id, with whether each is
+// armed (1), not (0), or cannot be read by that id (-1: under an emulator, which maps ids).
 constexpr int MAX_POSIX_TIMERS = 64;
 struct ProcessState {
     struct sigaction actions[NSIG];
     bool have[NSIG];                 // sigaction could read the signal's disposition
     sigset_t mask;                   // the calling thread's
     itimerval timers[3];             // ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF
-    int armed_posix[MAX_POSIX_TIMERS];
-    int narmed_posix;
+    int posix_ids[MAX_POSIX_TIMERS];
+    int posix_armed[MAX_POSIX_TIMERS];
+    int nposix;
 };
 
 // Around one platform call; allocates nothing, so that it may run while the allocation
