@@ -49,6 +49,7 @@ struct Findings {
 };
 
 Findings in_calls;
+ProcessState at_case_start;
 Findings at_load[2];
 std::string load_output[2];
 std::atomic_flag findings_lock = ATOMIC_FLAG_INIT;
@@ -384,8 +385,14 @@ CallGuard::~CallGuard()
     }
 }
 
+void case_starts()
+{
+    take(at_case_start);
+}
+
 Outcome judge(Outcome o, const Settings &settings)
 {
+    compare(at_case_start, "a thread of the library, between calls,", in_calls);
     Judgement j;
     const char *slow_call;
     double slow_seconds;

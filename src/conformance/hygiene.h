@@ -50,6 +50,10 @@ private:
     ProcessState before_;
 };
 
+// In a case's process, before the case: the state its end is compared with, so that a
+// change made outside any call (by a thread of the library) is seen too.
+void case_starts();
+
 // The case's outcome, judged again with what the guards saw in this process: a broken
 // point of hygiene is a FAIL naming the call, a slow call turns a PASS into a WARN, and
 // notes (changed dispositions with --signal-chaining) are added to the detail.

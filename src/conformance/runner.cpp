@@ -101,6 +101,7 @@ double now()
     for (const Case &k : all_cases()) {
         listed |= &k == &c;
     }
+    hygiene::case_starts();
     try {
         o = c.run(ctx);
         if (listed) {
