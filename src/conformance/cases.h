@@ -48,6 +48,7 @@ struct Settings {
     bool write = false;
     int scratch_id = -1;              // -1 unless --scratch-id N was given
     int threads = 0;                  // 0: the thread case is skipped
+    bool signal_chaining = false;     // the JVM runs with libjsig: changed dispositions are notes
 };
 
 struct Context {
@@ -73,6 +74,9 @@ void add_zezoded_cases(std::vector<Case> &cases);
 void add_write_cases(std::vector<Case> &cases);
 void add_thread_cases(std::vector<Case> &cases);
 void add_door_cases(std::vector<Case> &cases);
+void add_hygiene_cases(std::vector<Case> &cases);
+void add_order_cases(std::vector<Case> &cases);
+void add_text_cases(std::vector<Case> &cases);
 
 // The fixed door path of RSMConfigLocked(), the default of --door.
 const char *default_door_path();

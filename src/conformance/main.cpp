@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "hygiene.h"
 #include "report.h"
 #include "runner.h"
 
@@ -34,7 +35,8 @@ constexpr size_t HOST_NAME_MAX_LENGTH = 24;
 const char USAGE[] =
     "usage: divizira-conformance [--trsmconf FILE] [--zezoded FILE] [--door PATH] [--host NAME]\n"
     "                            [--write --scratch-id N] [--threads N] [--timeout SECONDS]\n"
-    "                            [--expect-daemon] [--format text|tap|junit|json] [--output FILE]\n"
+    "                            [--expect-daemon] [--signal-chaining]\n"
+    "                            [--format text|tap|junit|json] [--output FILE]\n"
     "                            [--list] [--case PATTERN]... [--version] [--help]\n";
 
 struct Options {
@@ -79,7 +81,7 @@ std::string local_host_name()
 Options parse(int argc, char **argv)
 {
     enum { TRSMCONF = 256, ZEZODED, DOOR, HOST, WRITE, SCRATCH, THREADS, TIMEOUT, FORMAT, OUTPUT, LIST, CASE,
-           EXPECT_DAEMON, VERSION, HELP };
+           EXPECT_DAEMON, SIGNAL_CHAINING, VERSION, HELP };
     static const option longopts[] = {
         {"trsmconf", required_argument, nullptr, TRSMCONF}, {"zezoded", required_argument, nullptr, ZEZODED},
         {"door", required_argument, nullptr, DOOR},         {"host", required_argument, nullptr, HOST},
@@ -88,6 +90,7 @@ Options parse(int argc, char **argv)
         {"format", required_argument, nullptr, FORMAT},     {"output", required_argument, nullptr, OUTPUT},
         {"list", no_argument, nullptr, LIST},               {"case", required_argument, nullptr, CASE},
         {"expect-daemon", no_argument, nullptr, EXPECT_DAEMON},
+        {"signal-chaining", no_argument, nullptr, SIGNAL_CHAINING},
         {"version", no_argument, nullptr, VERSION},         {"help", no_argument, nullptr, HELP},
         {nullptr, 0, nullptr, 0}};
     Options o;
@@ -117,6 +120,7 @@ Options parse(int argc, char **argv)
         case LIST: o.list = true; break;
         case CASE: o.patterns.push_back(optarg); break;
         case EXPECT_DAEMON: o.settings.expect_daemon = true; break;
+        case SIGNAL_CHAINING: o.settings.signal_chaining = true; break;
         case VERSION:
             std::printf("%s\n", version_line(CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION).c_str());
             std::exit(0);
@@ -215,12 +219,16 @@ int main(int argc, char **argv)
         need_trsmconf |= c->needs == Needs::TRSMCONF || c->needs == Needs::BOTH;
         need_zezoded |= c->needs == Needs::ZEZODED || c->needs == Needs::BOTH;
     }
+    // Loaded with the standard output and error captured, so that what a library prints
+    // cannot get into a report on standard output.
     Platform platform;
     std::string error;
-    if (need_trsmconf && !open_trsmconf(platform, o.trsmconf, error)) {
+    if (need_trsmconf &&
+        !hygiene::observe_load(hygiene::TRSMCONF, [&] { return open_trsmconf(platform, o.trsmconf, error); })) {
         cannot_open("the configuration library", error);
     }
-    if (need_zezoded && !open_zezoded(platform, o.zezoded, error)) {
+    if (need_zezoded &&
+        !hygiene::observe_load(hygiene::ZEZODED, [&] { return open_zezoded(platform, o.zezoded, error); })) {
         cannot_open("the statistics library", error);
     }
     Context ctx{platform, o.settings};
@@ -262,5 +270,6 @@ int main(int argc, char **argv)
             return EXIT_USAGE;
         }
     }
+    hygiene::silence_exit();
     return failed ? EXIT_FAILED : 0;
 }

@@ -393,7 +393,8 @@ std::string describe_tree(const controller_config_t *root)
     return out.str();
 }
 
-std::string first_difference(const std::string &expected, const std::string &actual)
+std::string first_difference(const std::string &expected, const std::string &actual, const char *first,
+                             const char *second)
 {
     std::istringstream a(expected), b(actual);
     std::string la, lb;
@@ -408,7 +409,7 @@ std::string first_difference(const std::string &expected, const std::string &act
             auto value = [](bool has, const std::string &line) {
                 return has ? line.substr(line.find('=') + 1) : std::string("(nothing)");
             };
-            return place + ": written " + value(ha, la) + ", read back " + value(hb, lb);
+            return place + ": " + first + " " + value(ha, la) + ", " + second + " " + value(hb, lb);
         }
     }
 }

@@ -40,7 +40,9 @@ const std::vector<PartialTree> &partial_trees();
 // Every data field of the tree, one "place=value" a line, pointers left out.
 std::string describe_tree(const controller_config_t *root);
 
-// The first line where two descriptions differ, as "place: expected X, read back Y".
-std::string first_difference(const std::string &expected, const std::string &actual);
+// The first line where two descriptions differ, as "place: written X, read back Y" (or
+// with the words given for the two sides).
+std::string first_difference(const std::string &expected, const std::string &actual, const char *first = "written",
+                             const char *second = "read back");
 
 #endif

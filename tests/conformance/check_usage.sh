@@ -32,5 +32,5 @@ grep -q 'refusing to write to controller 3' "$scratch/out" || fail "the refusal 
 expect 0 --version
 grep -q -x 'divizira-conformance [0-9.]*, platform interface [0-9]*' "$scratch/out" || fail "no version line"
 expect 0 --list --case 'zezoded.*'
-[ "$(grep -c '^zezoded\.' "$scratch/out")" -eq 6 ] || fail "--list --case does not list the 6 zezoded cases"
+[ "$(grep -c '^zezoded\.' "$scratch/out")" -eq 9 ] || fail "--list --case does not list the 9 zezoded cases"
 echo "check_usage: every refusal answered 2"

@@ -1,6 +1,7 @@
 // A small configuration library that keeps the contract, kept in memory: controllers 0 to
 // 3, controller 1 holding a configuration. Built once as it is and once per fault, each
-// BREAK_* macro breaking one point of the contract (see ../CMakeLists.txt). A replacement
+// BREAK_* macro breaking one point of the contract, and once per UNUSUAL_* macro, a correct
+// library the kit must pass (see ../CMakeLists.txt). A replacement
 // of libtrsmconf.so as a site would write one against the installed headers.
 #include <cerrno>
 #include <csignal>
@@ -99,6 +100,14 @@ controller_config_t *sample_tree(int32_t id)
     root->members[1] = zeroed<member_config_t>();
 #endif
     strcpy(root->members[0]->hostname, "m0");
+#if defined(BREAK_BAD_TEXT)
+    strcpy(root->members[0]->hostname, "m\xff\xfe" "0");  // bytes of no UTF-8
+#endif
+#if defined(UNUSUAL_TEXTS)
+    // U+0000 and U+1F600 in modified UTF-8, and U+1F600 in plain UTF-8: both allowed.
+    strcpy(root->members[0]->hostname, "m\xc0\x80\xed\xa0\xbd\xed\xb8\x80");
+    strcpy(root->members[1]->hostname, "n\xf0\x9f\x98\x80");
+#endif
 #endif
 #if defined(BREAK_TEXT_WITHOUT_NUL)
     memset(root->hostname, 'x', sizeof root->hostname);
