@@ -148,7 +148,8 @@ Outcome read_only_threads(const Context &ctx)
     if (shared.mismatches > 0) {
         return fail(std::to_string(shared.mismatches.load()) + " of " + std::to_string(n * ROUNDS) +
                     " rounds from " + std::to_string(n) +
-                    " threads differed from one call at a time; the first at " + shared.first);
+                    " threads differed from one call at a time; the first at " + shared.first,
+                    SECTION_RULES);
     }
     return pass(std::to_string(n) + " threads, " + std::to_string(ROUNDS) +
                 " rounds each, gave the answers of one call at a time");

@@ -20,7 +20,8 @@
 namespace {
 
 // What a child writes on its report pipe: frames of a kind letter, the payload's length
-// in 8 hex digits, the payload. 'S': the step it is at; 'R': the result letter, then the detail.
+// in 8 hex digits, the payload. 'S': the step it is at; 'A': the anchor of the contract's
+// section a FAIL names (before its 'R'); 'R': the result letter, then the detail.
 int report_fd = -1;
 constexpr size_t OUTPUT_LIMIT = 64 * 1024;
 // The result letters, in the order of enum Result.
@@ -84,6 +85,9 @@ double now()
     } catch (const std::exception &e) {
         o = unresolved(std::string("the kit's check itself failed: ") + e.what());
     }
+    if (!o.section.empty()) {
+        frame('A', o.section);
+    }
     frame('R', std::string(1, RESULT_LETTERS[static_cast<int>(o.result)]) + o.detail);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -111,9 +115,12 @@ void parse_frames(std::string &buffer, std::string &last_step, bool &have_result
         std::string payload = buffer.substr(9, n);
         if (buffer[0] == 'S') {
             last_step = payload;
+        } else if (buffer[0] == 'A') {
+            outcome.section = payload;
         } else if (buffer[0] == 'R' && !payload.empty()) {
             have_result = true;
-            outcome = Outcome{from_letter(payload[0]), payload.substr(1), {}};
+            outcome.result = from_letter(payload[0]);
+            outcome.detail = payload.substr(1);
         }
         buffer.erase(0, 9 + n);
     }
@@ -146,7 +153,7 @@ void step(const std::string &what)
 
 CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
 {
-    CaseReport r{&c, Result::UNRESOLVED, {}, {}, 0};
+    CaseReport r{&c, Result::UNRESOLVED, {}, {}, {}, 0};
     // The parent's ends are owned here, so that every way out of this function closes them.
     UniqueFd report_read, report_write, output_read, output_write;
     if (!make_pipe(report_read, report_write) || !make_pipe(output_read, output_write)) {
@@ -232,16 +239,20 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         r.result = Result::FAIL;
         r.detail = "did not finish within " + std::to_string(timeout_seconds) + " s" + where +
                    " (a hang: the contract's calls return)";
+        r.section = "answer-time";
     } else if (WIFSIGNALED(status)) {
         r.result = Result::FAIL;
         r.detail = "the case's process was " + signal_text(WTERMSIG(status)) + where;
+        r.section = "exceptions-and-exits";
     } else if (!have_result) {
         r.result = Result::FAIL;
         r.detail = "the case's process exited with status " + std::to_string(WEXITSTATUS(status)) + where +
                    " before the case ended (a library function ended the process)";
+        r.section = "exceptions-and-exits";
     } else {
         r.result = outcome.result;
         r.detail = outcome.detail;
+        r.section = outcome.section;
     }
     return r;
 }

@@ -12,11 +12,15 @@ struct CaseReport {
     const Case *c;
     Result result;
     std::string detail;
+    std::string section;  // for a FAIL: the anchor of its contract in docs/platform.md
     std::string output;   // what the child wrote to standard output and error
     double seconds;
 };
 
 CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds);
+
+// The case with its setup and cleanup hooks (cases.h), each through run_case (hooks.cpp).
+CaseReport run_with_hooks(const Case &c, const Context &ctx, int timeout_seconds);
 
 // Inside a case: names the step it is at, so that a crash or a hang is reported with it.
 void step(const std::string &what);
