@@ -36,7 +36,9 @@ CaseReport run_with_hooks(const Case &c, const Context &ctx, int timeout_seconds
     CaseReport done = run_hook(c, c.cleanup, ctx, timeout_seconds);
     r.seconds += done.seconds;
     r.output += done.output;
-    if (done.result != Result::PASS) {
+    if (done.result == Result::PASS && is_failure(r.result)) {
+        r.detail += "; the cleanup ran after it";
+    } else if (done.result != Result::PASS) {
         if (!is_failure(r.result)) {
             r.result = done.result == Result::UNRESOLVED ? Result::UNRESOLVED : Result::FAIL;
             r.section = done.section;

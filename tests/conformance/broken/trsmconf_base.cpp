@@ -290,6 +290,9 @@ API int32_t trsm_replace_config([[maybe_unused]] controller_config_t *root)
         errno = ENOENT;
         return -1;
     }
+#if defined(BREAK_REPLACE_CRASH)
+    raise(SIGSEGV);
+#endif
 #if !defined(BREAK_REPLACE_NOT_STORED)
     free_tree(stored);
     stored = copy_tree(root);
