@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -212,11 +211,14 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    bool need_trsmconf = o.settings.write || o.settings.clean_scratch, need_zezoded = false;
+    bool need_trsmconf = false, need_zezoded = false;
     for (const Case *c : cases) {
         need_trsmconf |= c->needs == Needs::TRSMCONF || c->needs == Needs::BOTH;
         need_zezoded |= c->needs == Needs::ZEZODED || c->needs == Needs::BOTH;
     }
+    // No case selected reads a configuration: there is nothing to write a scratch one for.
+    o.settings.write &= need_trsmconf;
+    need_trsmconf |= o.settings.clean_scratch;
     Platform platform;
     std::string error;
     if (need_trsmconf && !open_trsmconf(platform, o.trsmconf, error)) {
