@@ -47,6 +47,7 @@ struct Settings {
     bool expect_daemon = false;
     bool write = false;
     int scratch_id = -1;              // -1 unless --scratch-id N was given
+    bool clean_scratch = false;       // remove the kit's own leftover at the scratch id first
     int threads = 0;                  // 0: the thread case is skipped
     bool signal_chaining = false;     // the JVM runs with libjsig: changed dispositions are notes
 };
@@ -58,11 +59,16 @@ struct Context {
 
 enum class Needs { TRSMCONF, ZEZODED, BOTH, NOTHING };
 
+// setup and cleanup, when given, run in children of their own around the case's run: the
+// case runs only after a setup that PASSes, and the cleanup runs after it whatever became
+// of it (a crash or a timeout too). A cleanup that does not PASS fails the case.
 struct Case {
     const char *id;
     const char *contract;
     Needs needs;
     Outcome (*run)(const Context &);
+    Outcome (*setup)(const Context &) = nullptr;
+    Outcome (*cleanup)(const Context &) = nullptr;
 };
 
 // Every case, in the order they run.
@@ -81,13 +87,9 @@ void add_text_cases(std::vector<Case> &cases);
 // The fixed door path of RSMConfigLocked(), the default of --door.
 const char *default_door_path();
 
-// The case that writes (with --write only); the run removes what it left after it.
-constexpr const char *WRITE_CASE_ID = "trsmconf.write.sequence";
-
-// The id checked for a configuration that --write may use (the parent asks before the run).
-// 1: it holds none; 0: it holds one; -1: could not tell, with why in detail.
-int scratch_is_free(const Context &ctx, std::string &detail);
-// Removes what a write case may have left at the scratch id; "" or what went wrong.
-std::string remove_scratch(const Context &ctx);
+// The anchors of docs/platform.md that FAILs name, where several cases share one.
+constexpr const char *SECTION_TRSMCONF = "the-configuration-library-libtrsmconfso";
+constexpr const char *SECTION_RULES = "rules-for-both-libraries";
+constexpr const char *SECTION_TREES_HANDED_IN = "trees-handed-in";
 
 #endif

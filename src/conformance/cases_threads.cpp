@@ -156,7 +156,7 @@ Outcome read_only_threads(const Context &ctx)
         return fail(std::to_string(shared.mismatches.load()) + " of " + std::to_string(n * ROUNDS) +
                     " rounds from " + std::to_string(n) +
                     " threads differed from one call at a time; the first: " + shared.first,
-                    "rules-for-both-libraries");
+                    SECTION_RULES);
     }
     return pass(std::to_string(n) + " threads, " + std::to_string(ROUNDS) +
                 " rounds each, gave the answers of one call at a time");

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <climits>
+#include <cstdlib>
 #include "hygiene.h"
 
 namespace {
@@ -39,7 +41,9 @@ bool open_library(Library &lib, const std::string &file, std::string &error)
     }
     link_map *map = nullptr;
     if (dlinfo(lib.handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
-        lib.path = map->l_name;
+        // Without the "bin/../lib" of a run path relative to the program.
+        char real[PATH_MAX];
+        lib.path = realpath(map->l_name, real) != nullptr ? real : map->l_name;
     }
     return true;
 }

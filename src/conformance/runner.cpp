@@ -110,7 +110,9 @@ double now()
     } catch (const std::exception &e) {
         o = unresolved(std::string("the kit's check itself failed: ") + e.what());
     }
-    frame('A', o.section);
+    if (!o.section.empty()) {
+        frame('A', o.section);
+    }
     frame('R', std::string(1, RESULT_LETTERS[static_cast<int>(o.result)]) + o.detail);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -314,10 +316,12 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     } else if (WIFSIGNALED(status)) {
         r.result = Result::FAIL;
         r.detail = "the case's process was " + signal_text(WTERMSIG(status)) + where;
+        r.section = "exceptions-and-exits";
     } else if (!progress.have_result) {
         r.result = Result::FAIL;
         r.detail = "the case's process exited with status " + std::to_string(WEXITSTATUS(status)) + where +
                    " before the case ended (a library function ended the process)";
+        r.section = "exceptions-and-exits";
     } else {
         r.result = progress.outcome.result;
         r.detail = progress.outcome.detail;

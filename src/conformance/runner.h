@@ -19,6 +19,9 @@ struct CaseReport {
 
 CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds);
 
+// The case with its setup and cleanup hooks (cases.h), each through run_case (hooks.cpp).
+CaseReport run_with_hooks(const Case &c, const Context &ctx, int timeout_seconds);
+
 // Inside a case: names the step it is at, so that a crash or a hang is reported with it.
 void step(const std::string &what);
 

@@ -6,8 +6,10 @@
 # RESULT:case (PASS or WARN) must get that result, with the text in its report, and the
 # run must exit 0.
 # usage: run_kit.sh KIT TRSMCONF ZEZODED FABRIC [EXPECTED_CASE EXPECTED_TEXT]
+# A FAIL names its section of the contract: docs/platform.md#ANCHOR, a heading of the page.
 # environment: KIT_OPTIONS, more options for the kit; KIT_NEEDS, a file without which the
-# fault cannot be seen here (exit 77, skipped).
+# fault cannot be seen here (exit 77, skipped); PLATFORM_PAGE (docs/platform.md) and
+# CHECK_LINKS (tests/check_links.sh), for the check of the section's anchor.
 set -eu
 kit=$1 trsmconf=$2 zezoded=$3 fabric=$4 expected_case=${5:-} expected_text=${6:-}
 if [ -n "${KIT_NEEDS:-}" ] && [ ! -e "$KIT_NEEDS" ]; then
@@ -31,12 +33,13 @@ TRSMCONF_DIR=$scratch/store ZEZODED_FABRIC=$fabric "$kit" --trsmconf "$trsmconf"
     --output "$scratch/report" || status=$?
 cat "$scratch/report"
 cases=$("$kit" --list | tail -n +2 | wc -l)
-reported=$(grep -c -E '^(PASS|WARN|FAIL|UNRESOLVED|UNSUPPORTED|UNTESTED|SKIP) ' "$scratch/report" || true)
+# A run-level step (run.*) is reported only when it failed.
+reported=$(grep -E '^(PASS|WARN|FAIL|UNRESOLVED|UNSUPPORTED|UNTESTED|SKIP) ' "$scratch/report" | grep -c -v -E '^[A-Z]+ +run\.' || true)
 [ "$reported" -eq "$cases" ] || fail "$reported cases reported, $cases listed"
 # Whatever happened, the kit removed what it wrote (the stand-in store is checked too), or
 # said that it could not.
 if [ -e "$scratch/written" ] || [ -e "$scratch/store/controller-0.conf" ]; then
-    grep -q 'removing what the case wrote failed' "$scratch/report" ||
+    grep -q -E 'removing what the (case|kit) wrote failed' "$scratch/report" ||
         fail "the kit left the configuration it wrote to controller 0 behind, and did not say so"
 fi
 
@@ -57,5 +60,15 @@ grep -q -E "^$expected_result +$expected_case " "$scratch/report" || fail "$expe
 awk -v id="$expected_case" '$2 == id { on = 1; next } on && /^[^ ]/ { on = 0 } on' "$scratch/report" \
     > "$scratch/case"
 grep -q -F -- "$expected_text" "$scratch/case" || fail "the report of $expected_case lacks \"$expected_text\""
+# A FAIL's section is a heading of the contract page (check_links.sh's anchors, on a page of links).
+if [ "$expected_result" = FAIL ]; then
+    anchor=$(sed -n 's/^ *see: docs\/platform\.md#//p' "$scratch/case")
+    [ -n "$anchor" ] || fail "the report of $expected_case names no section of docs/platform.md"
+    mkdir -p "$scratch/links"
+    cp "$PLATFORM_PAGE" "$scratch/links/platform.md"
+    echo "[the section](platform.md#$anchor)" > "$scratch/links/README.md"
+    sh "$CHECK_LINKS" "$scratch/links" > "$scratch/links.out" ||
+        { cat "$scratch/links.out"; fail "$expected_case names docs/platform.md#$anchor, no heading of the page"; }
+fi
 grep -q -E '^PASS ' "$scratch/report" || fail "no case passed: the kit did not go on after the fault"
 echo "run_kit: $expected_case is $expected_result as expected, and the run went on"
