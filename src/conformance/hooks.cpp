@@ -17,7 +17,7 @@ CaseReport run_hook(const Case &c, Outcome (*hook)(const Context &), const Conte
 
 CaseReport run_with_hooks(const Case &c, const Context &ctx, int timeout_seconds)
 {
-    CaseReport r{&c, Result::PASS, {}, {}, {}, 0};
+    CaseReport r{&c, Result::PASS, {}, {}, 0, {}};
     if (c.setup != nullptr) {
         r = run_hook(c, c.setup, ctx, timeout_seconds);
         if (r.result != Result::PASS) {
