@@ -415,13 +415,13 @@ TEST_F(StoreTest, DamagedFilesAreParseFailures)
         ASSERT_EQ(root, UNTOUCHED);
     }
 
-    // A file that cannot be read at all.
+    // A file that cannot be read at all: a folder is no regular file.
     unlink(conf_path(1).c_str());
     ASSERT_EQ(mkdir(conf_path(1).c_str(), 0755), 0);
     controller_config_t *root = UNTOUCHED;
     errno = 0;
     EXPECT_EQ(trsm_get_config(1, &root), -2);
-    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(root, UNTOUCHED);
     rmdir(conf_path(1).c_str());
 
