@@ -1,5 +1,7 @@
 #include "store_files.h"
 
+#include "bounded_read.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -195,43 +197,6 @@ int write_all(int fd, const char *data, size_t size)
     return 0;
 }
 
-// Reads into out, which holds the size fstat gave, then on to the end, never past the limit.
-int read_bounded(int fd, std::string &out)
-{
-    size_t got = 0;
-    while (got < out.size()) {
-        ssize_t n = read(fd, &out[got], out.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (n == 0) {
-            break;  // shrank since fstat
-        }
-        got += static_cast<size_t>(n);
-    }
-    out.resize(got);
-    char more[4096];
-    for (;;) {
-        ssize_t n = read(fd, more, sizeof more);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (n == 0) {
-            return 0;
-        }
-        if (out.size() + static_cast<size_t>(n) > MAX_STORE_FILE_BYTES) {
-            return EFBIG;
-        }
-        out.append(more, static_cast<size_t>(n));
-    }
-}
-
 // Only the tests' build of the store (TRSMCONF_FAULT_HOOK) has the hook: an installed
 // library never reads TRSMCONF_FAULT.
 void fault_hook()
@@ -311,11 +276,7 @@ int read_file(int folder_fd, const std::string &name, std::string &out)
     if (int err = open_regular(folder_fd, name.c_str(), O_RDONLY, f, st)) {
         return err;
     }
-    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > MAX_STORE_FILE_BYTES) {
-        return EFBIG;
-    }
-    out.assign(static_cast<size_t>(st.st_size), '\0');
-    return read_bounded(f.get(), out);
+    return read_regular_file(f.get(), MAX_STORE_FILE_BYTES, out);
 }
 
 int write_atomic(int folder_fd, const std::string &name, const std::string &temp_name, const std::string &data)
