@@ -26,7 +26,8 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 #include <string_view>
 #include <sys/stat.h>
 #include <time.h>
@@ -359,6 +360,14 @@ struct Reading {
     std::string refusal;
 };
 
+// A stream over a text read whole, without the copy an istringstream would make.
+struct TextBuffer : std::streambuf {
+    explicit TextBuffer(std::string &text)
+    {
+        setg(text.data(), text.data(), text.data() + text.size());
+    }
+};
+
 // The file at path as opened and parsed. Opened without waiting, so that a FIFO swapped in
 // after the stat cannot block the caller; only a regular file within the limit is read.
 Reading parse_file(const std::string &path)
@@ -374,7 +383,8 @@ Reading parse_file(const std::string &path)
         reading.refusal = refusal_line(path, err);
         return reading;
     }
-    std::istringstream in(std::move(text));
+    TextBuffer buffer(text);
+    std::istream in(&buffer);
     reading.fabric = parse_fabric(in, path, reading.refusal);
     return reading;
 }
