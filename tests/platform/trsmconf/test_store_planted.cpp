@@ -309,8 +309,16 @@ TEST_F(PlantedTest, PlantedObjectsAsAnUnprivilegedUser)
     if (geteuid() != 0 || nobody == nullptr) {
         GTEST_SKIP() << "PlantedObjectsAsAnUnprivilegedUser: needs root, to act as the user nobody";
     }
-    // nobody must reach its folder inside the fixture's.
+    // nobody must reach its folder inside the fixture's, which may lie below a folder
+    // closed to it (TMPDIR).
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    Outcome reach = in_child_as(nobody->pw_uid, nobody->pw_gid, [&] {
+        return std::string(access(dir.c_str(), X_OK) == 0 ? "" : std::strerror(errno));
+    });
+    ASSERT_TRUE(reach.exited);
+    if (!reach.text.empty()) {
+        GTEST_SKIP() << "PlantedObjectsAsAnUnprivilegedUser: nobody cannot reach " << dir << ": " << reach.text;
+    }
     run_table({"nobody", nobody->pw_uid, nobody->pw_gid});
 }
 
