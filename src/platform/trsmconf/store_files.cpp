@@ -1,7 +1,5 @@
 #include "store_files.h"
 
-#include "bounded_read.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "bounded_read.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ int kind_error(const struct stat &st)
 }
 
 // Opens a store file as a regular file. The kind is looked at before the open, so that a
-// device is never opened, and again on the descriptor, so that a swap in between is seen.
+// device or FIFO found there is never opened, and again on the descriptor, so that a swap
+// in between is seen.
 // An open that fails because of what stands there (a folder, a socket) answers EINVAL.
 int open_regular(int folder_fd, const char *name, int flags, UniqueFd &out, struct stat &st)
 {
