@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <climits>
 #include <grp.h>
 #include <map>
@@ -380,6 +381,40 @@ TEST_F(StoreTest, WritesRefuseFoldersOthersMayWriteTo)
             EXPECT_EQ(read_result, 0);  // reads keep working
             EXPECT_EQ(diff_trees(read_back.get(), tree.get()), "");
         }
+    }
+}
+
+// trsm_save_config's temporary file follows the store's rule: whatever was left at its
+// name is removed, never written through, but a folder refuses the write.
+TEST_F(StoreTest, SaveConfigTakesTheLeftoversPlace)
+{
+    TreePtr tree(make_rich_tree(1));
+    const std::string saved = dir + "/saved.conf", victim = dir + "/victim";
+    const std::string temp = saved + ".tmp." + std::to_string(getpid());
+    write(victim, "a file elsewhere\n");
+    const struct {
+        const char *name;
+        std::function<int()> plant;
+        int32_t result;
+        int err;
+    } cases[] = {
+        {"link to a file", [&] { return symlink(victim.c_str(), temp.c_str()); }, 0, 0},
+        {"FIFO", [&] { return mkfifo(temp.c_str(), 0666); }, 0, 0},
+        {"folder", [&] { return mkdir(temp.c_str(), 0755); }, -1, EINVAL},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(saved.c_str());
+        ASSERT_EQ(c.plant(), 0);
+        alarm(BLOCK_BOUND_S);  // a write through the FIFO would wait for a reader: ends the test
+        errno = 0;
+        EXPECT_EQ(trsm_save_config(saved.c_str(), tree.get()), c.result);
+        EXPECT_EQ(errno, c.err);
+        alarm(0);
+        EXPECT_EQ(read(victim), "a file elsewhere\n");
+        EXPECT_EQ(access(saved.c_str(), F_OK) == 0, c.result == 0);
+        rmdir(temp.c_str());
+        EXPECT_NE(access(temp.c_str(), F_OK), 0);
     }
 }
 
