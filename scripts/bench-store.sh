@@ -15,9 +15,11 @@ pairs=${3:-20}
 rounds=${4:-20}
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD_DIR:-build-bench}
+mkdir -p "$build"
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVIZIRA_SANITIZE=OFF -DBUILD_TESTING=OFF -DDIVIZIRA_BENCH=ON &&
-       cmake --build "$build" --target store_ab; } > "$build-store-ab.log" 2>&1; then
-    cat "$build-store-ab.log" >&2
+       cmake --build "$build" --target store_ab; } > "$build/store-ab-build.log" 2>&1; then
+    cat "$build/store-ab-build.log" >&2
+    echo "bench-store.sh: the build failed (above)" >&2
     exit 1
 fi
 base=${TMPDIR:-/tmp}
