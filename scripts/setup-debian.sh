@@ -3,10 +3,11 @@
 # any is missing. Needs root (or sudo) only when something is to be installed.
 set -eu
 # Building: a JDK, CMake, g++ and libxcrypt. Testing: GoogleTest, JUnit 5, valgrind,
-# util-linux (unshare), and dpkg-dev with lintian, pkgconf, gdb, file and unzip for the
-# Debian packages. scdoc turns the manual pages' sources into man format.
+# util-linux (unshare), strace (the daemon's system calls), and dpkg-dev with lintian,
+# pkgconf, gdb, file and unzip for the Debian packages. scdoc turns the manual pages'
+# sources into man format.
 packages="openjdk-17-jdk-headless cmake make g++ binutils libcrypt-dev
-libgtest-dev libgmock-dev junit5 valgrind util-linux dpkg-dev lintian pkgconf gdb file unzip scdoc"
+libgtest-dev libgmock-dev junit5 valgrind util-linux strace dpkg-dev lintian pkgconf gdb file unzip scdoc"
 # The conformance kit: its JUnit and JSON reports, and the tools its tests read the reports
 # with (xmllint, jq).
 packages="$packages libpugixml-dev nlohmann-json3-dev libxml2-utils jq"
