@@ -1,6 +1,7 @@
 // The cost of one log line, beside its parts and beside the floor the design sets: time(),
 // localtime_r() and one write(2) of the same bytes. Run with standard error on /dev/null
-// (scripts/bench.sh does); compare the figures as ratios within one run.
+// (scripts/bench.sh does); compare the figures as ratios within one run. Also the cost of
+// the platform-call boundary against a plain call.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "divizira_platform_calls.h"
 #include "divizira_status_queries.h"
 #include "msg_utils.h"
 
@@ -115,6 +117,33 @@ void BM_debug_link_floor(benchmark::State &state)
 
 } // namespace
 
+// The platform-call boundary alone: a call of a function that does nothing, plain and
+// behind the boundary (the mask read twice, the exception frame).
+__attribute__((noinline)) int platform_noop(int *out)
+{
+    benchmark::DoNotOptimize(out);
+    return 0;
+}
+
+void BM_platform_call_plain(benchmark::State &state)
+{
+    int out = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(platform_noop(&out));
+    }
+}
+
+void BM_platform_call_guarded(benchmark::State &state)
+{
+    int out = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            guarded_call("platform_noop", 0, [&] { return platform_noop(&out); }, [] {}));
+    }
+}
+
+BENCHMARK(BM_platform_call_plain);
+BENCHMARK(BM_platform_call_guarded);
 BENCHMARK(BM_time_localtime_r);
 BENCHMARK(BM_time_ctime_r);
 BENCHMARK(BM_snprintf_line);

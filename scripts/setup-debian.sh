@@ -4,10 +4,11 @@
 # usage: scripts/setup-debian.sh [--check]
 set -eu
 # Building: a JDK, CMake, g++ and libxcrypt. Testing: GoogleTest, JUnit 5, valgrind,
-# util-linux (unshare), and dpkg-dev with lintian, pkgconf, gdb, file and unzip for the
-# Debian packages. scdoc turns the manual pages' sources into man format.
+# util-linux (unshare), strace (the daemon's system calls), and dpkg-dev with lintian,
+# pkgconf, gdb, file and unzip for the Debian packages. scdoc turns the manual pages'
+# sources into man format.
 packages="openjdk-17-jdk-headless cmake make g++ binutils libcrypt-dev
-libgtest-dev libgmock-dev junit5 valgrind util-linux dpkg-dev lintian pkgconf gdb file unzip scdoc"
+libgtest-dev libgmock-dev junit5 valgrind util-linux strace dpkg-dev lintian pkgconf gdb file unzip scdoc"
 # The Maven entry of the Java package is built against offline: Debian's maven with the
 # two plugins its compile phase runs (32 packages with their dependencies on a machine
 # without them, a 10 MB download).

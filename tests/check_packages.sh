@@ -6,9 +6,10 @@
 # -dev package's pkg-config and CMake files with a downstream program built both ways
 # against it and its dependencies alone, the stand-ins' symbols file through
 # dpkg-shlibdeps, that packaging stops without a dpkg-shlibdeps that runs, that every
-# relative link of each packaged doc folder resolves there (check_links.sh); unpacks them all into a scratch root (dpkg -x) and runs the
-# demonstration from there. Where lintian is installed, its errors fail it. With
-# DIVIZIRA_PACKAGES_OUT set, the checked packages are copied there.
+# relative link of each packaged doc folder resolves there (check_links.sh), that every
+# /usr path of the kit's manual page is packaged; unpacks them all into a scratch root
+# (dpkg -x) and runs the demonstration from there. Where lintian is installed, its errors
+# fail it. With DIVIZIRA_PACKAGES_OUT set, the checked packages are copied there.
 # usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME [JAVA]
 # JAVA runs the demonstration (default JAVA_HOME's java). On a cross build it is the
 # target's JVM under the emulator, and the environment holds CMAKE_TOOLCHAIN_FILE (which
@@ -282,6 +283,14 @@ $emulator "$root/usr/bin/divizira-conformance" --trsmconf "$libdir/libtrsmconf.s
     --case '*.symbols.exported' || fail "the unpacked kit failed on the unpacked stand-ins"
 zcat "$root/usr/share/man/man1/divizira-conformance.1.gz" | grep -q '^\.TH "*divizira-conformance' ||
     fail "the kit's manual page is not a man page"
+echo "== every /usr path the kit's manual page names is in a package"
+zcat "$root/usr/share/man/man1/divizira-conformance.1.gz" | sed -e 's/\\&//g' -e 's/\\f[BIRP]//g' -e 's/\\-/-/g' |
+    grep -o '/usr/[A-Za-z0-9_./+-]*' | sed 's/\.*$//' | sort -u > "$work/man-paths"
+[ -s "$work/man-paths" ] || fail "no /usr path read from the kit's manual page (the check lost its reading of it)"
+while read -r path; do
+    [ -e "$root$path" ] || fail "divizira-conformance(1) names $path, which no package installs"
+    echo "$path"
+done < "$work/man-paths"
 
 run_installed_demo "$root/usr/bin/divizira-demo" "$java" "$work" "the unpacked packages"
 

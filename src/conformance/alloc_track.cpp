@@ -153,6 +153,18 @@ bool is_live(const void *p, size_t *size)
     return s != nullptr;
 }
 
+size_t live_blocks(const void **out, size_t max)
+{
+    Guard g;
+    size_t n = 0;
+    for (size_t i = 0; i < TABLE_SIZE && n < max; i++) {
+        if (table[i].address != EMPTY && table[i].address != TOMBSTONE) {
+            out[n++] = reinterpret_cast<const void *>(table[i].address);
+        }
+    }
+    return n;
+}
+
 size_t live_count()
 {
     Guard g;

@@ -19,6 +19,9 @@ void stop();
 void resume();
 // True when p starts a recorded live block (of 0 bytes, too); its size goes to *size.
 bool is_live(const void *p, size_t *size = nullptr);
+// Copies the addresses of up to max recorded live blocks to out; answers how many. It
+// allocates nothing, so it may be called while recording.
+size_t live_blocks(const void **out, size_t max);
 // Recorded blocks still live, and their bytes.
 size_t live_count();
 size_t live_bytes();

@@ -17,7 +17,7 @@ Outcome door_probe(const Context &ctx)
     bool expected = ctx.settings.expect_daemon;
     auto fact = [&](bool live, std::string what) {
         if (expected && !live) {
-            return fail(what + " (the daemon is expected to serve it)");
+            return fail(what + " (the daemon is expected to serve it)", "the-rsm-daemons-door-as-the-probe-sees-it");
         }
         return pass(what);
     };

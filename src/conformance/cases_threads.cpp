@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cases.h"
 #include "checks.h"
+#include "lists.h"
 #include "runner.h"
 #include "tree.h"
 
@@ -17,24 +19,16 @@ namespace {
 constexpr int ROUNDS = 10;
 constexpr int32_t MAX_IDS = 64;
 
-std::string hex_of(const void *data, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    const unsigned char *b = static_cast<const unsigned char *>(data);
-    for (size_t i = 0; i < n; i++) {
-        out += digits[b[i] >> 4];
-        out += digits[b[i] & 15];
-    }
-    return out;
-}
-
+// A list answer, one "call[i]=record" a line after "call=count", in words. Only what
+// identifies a record: its status may change between calls.
 template <typename T>
-std::string list_answer(int count, T *array)
+std::string list_answer(const std::string &call, int count, T *array)
 {
-    std::string out = std::to_string(count);
+    std::string out = call + "=" + std::to_string(count) + "\n";
     if (count > 0 && array != nullptr) {
-        out += ":" + hex_of(array, static_cast<size_t>(count) * sizeof(T));
+        for (int i = 0; i < count; i++) {
+            out += call + "[" + std::to_string(i) + "]=" + identity_words(array[i]) + "\n";
+        }
         std::free(array);
     }
     return out;
@@ -52,9 +46,14 @@ std::string answers(const Context &ctx)
             controller_config_t *root = nullptr;
             int32_t rc = p.trsm_get_config(id, &root);
             std::vector<TreeBlock> blocks;
-            std::string tree = root != nullptr && walk_tree(root, false, blocks).empty() ? describe_tree(root) : "";
-            out += "trsm_get_config(" + std::to_string(id) + ")=" + std::to_string(rc) + ":" +
-                   hex_of(tree.data(), tree.size()) + "\n";
+            std::string call = "trsm_get_config(" + std::to_string(id) + ")";
+            out += call + "=" + std::to_string(rc) + "\n";
+            if (root != nullptr && walk_tree(root, false, blocks).empty()) {
+                std::istringstream fields(describe_tree(root));
+                for (std::string field; std::getline(fields, field);) {
+                    out += call + " " + field + "\n";
+                }
+            }
             if (root != nullptr) {
                 p.trsm_free_config(root);
             }
@@ -67,30 +66,39 @@ std::string answers(const Context &ctx)
         if (n > 0 && tcis != nullptr) {
             copy.assign(tcis, tcis + n);
         }
-        out += "fetch_rsm_tci_portids=" + list_answer(n, tcis) + "\n";
+        out += list_answer("fetch_rsm_tci_portids", n, tcis);
         for (const tci_portid_t &t : copy) {
             if (p.get_tci_links) {
                 link_kstat_t *links = nullptr;
                 int c = p.get_tci_links(t.tci_key, t.controller_id, &links);
-                out += "get_tci_links(" + std::to_string(t.tci_key) + ")=" + list_answer(c, links) + "\n";
+                out += list_answer("get_tci_links(" + std::to_string(t.tci_key) + ", " +
+                                       std::to_string(t.controller_id) + ")",
+                                   c, links);
             }
         }
     }
     if (p.get_all_route_links) {
         link_kstat_t *links = nullptr;
         int c = p.get_all_route_links(&links);
-        out += "get_all_route_links=" + list_answer(c, links) + "\n";
+        out += list_answer("get_all_route_links", c, links);
     }
     const char *host = ctx.settings.host.c_str();
     if (p.get_route) {
         route_kstat_t route{};
         int rc = p.get_route(0, host, &route);
-        out += "get_route(0)=" + std::to_string(rc) + (rc == 0 ? ":" + hex_of(&route, sizeof route) : "") + "\n";
+        out += "get_route(0)=" + std::to_string(rc) + "\n";
+        if (rc == 0 && route.route_state != ROUTE_STATE_NONE && route.ntcis >= 0 && route.ntcis <= ROUTE_MAX_TCIS) {
+            out += "get_route(0) route=" + std::to_string(route.ntcis) + " TCIs, links";
+            for (int i = 0; i < route.ntcis; i++) {
+                out += " " + std::to_string(route.nlinks[i]);
+            }
+            out += "\n";
+        }
     }
     if (p.get_route_links) {
         link_kstat_t *links = nullptr;
         int c = p.get_route_links(0, host, &links);
-        out += "get_route_links(0)=" + list_answer(c, links) + "\n";
+        out += list_answer("get_route_links(0)", c, links);
     }
     return out;
 }
@@ -111,8 +119,7 @@ void *worker(void *arg)
         if (seen != *s->reference) {
             s->mismatches++;
             if (!s->first_taken.test_and_set()) {
-                std::string diff = first_difference(*s->reference, seen);
-                s->first = diff.substr(0, 200);
+                s->first = first_difference(*s->reference, seen, "one call at a time answered", "a thread");
             }
         }
     }
@@ -148,7 +155,8 @@ Outcome read_only_threads(const Context &ctx)
     if (shared.mismatches > 0) {
         return fail(std::to_string(shared.mismatches.load()) + " of " + std::to_string(n * ROUNDS) +
                     " rounds from " + std::to_string(n) +
-                    " threads differed from one call at a time; the first at " + shared.first);
+                    " threads differed from one call at a time; the first: " + shared.first,
+                    SECTION_RULES);
     }
     return pass(std::to_string(n) + " threads, " + std::to_string(ROUNDS) +
                 " rounds each, gave the answers of one call at a time");

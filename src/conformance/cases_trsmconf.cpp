@@ -14,6 +14,13 @@
 
 namespace {
 
+// What the tree cases answer when no tree was handed out, and what would exercise them.
+constexpr const char *NO_TREE =
+    "no controller holds a configuration, so no tree was handed out: a stored configuration, or "
+    "--write --scratch-id N (which writes one before the cases), exercises it";
+// More blocks than any tree of the kit's has.
+constexpr size_t TREE_BLOCKS_MAX = 64;
+
 Outcome num_controllers(const Context &ctx)
 {
     const Platform &p = ctx.platform;
@@ -24,11 +31,13 @@ Outcome num_controllers(const Context &ctx)
     int32_t second = p.trsm_get_num_controllers();
     if (first != second) {
         return fail("answered " + std::to_string(first) + ", then " + std::to_string(second) +
-                    " (the number of controllers does not change between two calls)");
+                    " (the number of controllers does not change between two calls)",
+                    "trsm_get_num_controllers");
     }
     if (first > MAX_CONTROLLERS) {
         return fail("answered " + std::to_string(first) + ", more than " + std::to_string(MAX_CONTROLLERS) +
-                    " (the caller probes every id from 0 to n-1, one call each)");
+                    " (the caller probes every id from 0 to n-1, one call each)",
+                    "trsm_get_num_controllers");
     }
     if (first <= 0) {
         return pass("answered " + std::to_string(first) + ": no controllers");
@@ -43,6 +52,10 @@ Outcome get_config_results(const Context &ctx)
         return unresolved(READ_CALLS_MISSING);
     }
     int32_t n = controller_count(p);
+    if (n == 0) {
+        return untested("trsm_get_num_controllers answered " + std::to_string(p.trsm_get_num_controllers()) +
+                        ": no id to probe (a library with controllers exercises it)");
+    }
     std::vector<int32_t> with, failed;
     for (int32_t id = 0; id < n; id++) {
         step("trsm_get_config(" + std::to_string(id) + ")");
@@ -52,14 +65,16 @@ Outcome get_config_results(const Context &ctx)
         int err = errno;
         std::string call = "trsm_get_config(" + std::to_string(id) + ")";
         if (rc == 0 && root == nullptr) {
-            return fail(call + " answered 0 and left the tree pointer NULL (0 hands out a tree)");
+            return fail(call + " answered 0 and left the tree pointer NULL (0 hands out a tree)", "trsm_get_config");
         }
         if (rc == NO_CONFIGURATION && root != nullptr) {
-            return fail(call + " answered -1 (no configuration) and handed out a tree (-1 hands out none)");
+            return fail(call + " answered -1 (no configuration) and handed out a tree (-1 hands out none)",
+                        "trsm_get_config");
         }
         if (rc != 0 && rc != NO_CONFIGURATION && err == 0) {
             return fail(call + " answered " + std::to_string(rc) +
-                        " and left errno 0 (a failure other than -1 sets errno)");
+                        " and left errno 0 (a failure other than -1 sets errno)",
+                        "trsm_get_config");
         }
         if (rc == 0) {
             with.push_back(id);
@@ -70,7 +85,7 @@ Outcome get_config_results(const Context &ctx)
             p.trsm_free_config(root);
         }
     }
-    return pass(std::to_string(n > 0 ? n : 0) + " ids probed: " + std::to_string(with.size()) +
+    return pass(std::to_string(n) + " ids probed: " + std::to_string(with.size()) +
                 " with a configuration" + (with.empty() ? "" : " (" + id_list(with) + ")") + ", " +
                 std::to_string(failed.size()) + " failed with errno set" +
                 (failed.empty() ? "" : " (" + id_list(failed) + ")"));
@@ -84,7 +99,7 @@ Outcome tree_consistent(const Context &ctx)
     }
     std::vector<int32_t> ids = configured_ids(p);
     if (ids.empty()) {
-        return skip("no controller holds a configuration, so no tree was handed out (--write checks one)");
+        return untested(NO_TREE);
     }
     for (int32_t id : ids) {
         step("the tree of controller " + std::to_string(id));
@@ -101,7 +116,7 @@ Outcome tree_consistent(const Context &ctx)
         std::string fault = walk_tree(root, heap_known, blocks);
         if (!fault.empty()) {
             // A broken tree is not handed back: its release might fault on what was seen.
-            return fail("the tree of controller " + std::to_string(id) + ": " + fault);
+            return fail("the tree of controller " + std::to_string(id) + ": " + fault, SECTION_TRSMCONF);
         }
         p.trsm_free_config(root);
     }
@@ -120,7 +135,7 @@ Outcome free_handed_out(const Context &ctx)
     }
     std::vector<int32_t> ids = configured_ids(p);  // also the warm-up of any cache the library keeps
     if (ids.empty()) {
-        return skip("no controller holds a configuration, so no tree was handed out (--write checks one)");
+        return untested(NO_TREE);
     }
     for (int32_t id : ids) {
         std::string which = "the tree of controller " + std::to_string(id);
@@ -148,15 +163,18 @@ Outcome free_handed_out(const Context &ctx)
         if (!left.empty()) {
             return fail("trsm_free_config on " + which + " left " + std::to_string(left.size()) + " of its " +
                         std::to_string(blocks.size()) + " blocks behind: " + join(left, 8) +
-                        " (it releases the root and every record below it)");
+                        " (it releases the root and every record below it)",
+                        "trsm_free_config");
         }
         if (alloc_track::live_count() != 0) {
             return fail("trsm_get_config and trsm_free_config of " + which + " left " +
                         std::to_string(alloc_track::live_count()) + " other blocks (" +
-                        std::to_string(alloc_track::live_bytes()) + " bytes) allocated");
+                        std::to_string(alloc_track::live_bytes()) + " bytes) allocated",
+                        "trsm_free_config");
         }
         if (rc != 0) {
-            return fail("trsm_free_config on " + which + " answered " + std::to_string(rc) + " (0: done)");
+            return fail("trsm_free_config on " + which + " answered " + std::to_string(rc) + " (0: done)",
+                        "trsm_free_config");
         }
     }
     return pass(std::to_string(ids.size()) + " trees handed out and released, no block left behind");
@@ -173,19 +191,30 @@ Outcome free_caller_built(const Context &ctx)
     }
     for (const PartialTree &t : partial_trees()) {
         step(std::string("trsm_free_config on ") + t.name);
+        // Only the blocks of the tree count: a library may make a lasting cache on its first
+        // call, or load another library then.
         alloc_track::start();
         controller_config_t *root = t.build();
-        size_t built = alloc_track::live_count();
+        alloc_track::stop();
+        const void *built[TREE_BLOCKS_MAX];
+        size_t n = alloc_track::live_blocks(built, TREE_BLOCKS_MAX);
+        alloc_track::resume();
         int32_t rc = p.trsm_free_config(root);
         alloc_track::stop();
-        if (alloc_track::live_count() != 0) {
-            return fail(std::string("trsm_free_config on ") + t.name + " left " +
-                        std::to_string(alloc_track::live_count()) + " of its " + std::to_string(built) +
-                        " calloc blocks behind (it releases every block with free, also of a partly built tree)");
+        size_t left = 0;
+        for (size_t i = 0; i < n; i++) {
+            left += alloc_track::is_live(built[i]) ? 1 : 0;
+        }
+        if (left != 0) {
+            return fail(std::string("trsm_free_config on ") + t.name + " left " + std::to_string(left) + " of its " +
+                            std::to_string(n) +
+                            " calloc blocks behind (it releases every block with free, also of a partly built tree)",
+                        "trsm_free_config");
         }
         if (rc != 0) {
             return fail(std::string("trsm_free_config on ") + t.name + " answered " + std::to_string(rc) +
-                        " (0: done)");
+                            " (0: done)",
+                        "trsm_free_config");
         }
     }
     return pass(std::to_string(partial_trees().size()) + " trees built with calloc released, no block left behind");

@@ -1,6 +1,11 @@
 // The write sequence, with --write --scratch-id N only: initial, read back, replace, read
-// back, install, enable, remove, read back as absent, all on the one scratch id.
+// back, install, enable, remove, read back as absent, all on the one scratch id. Every tree
+// and id array handed in is poisoned once its call has returned, and freed only when the
+// case ends, so that a library that kept a pointer into it reads back poison. The run's
+// scratch configuration (run_steps.cpp) is taken away by the case's setup and written
+// back by its cleanup, for the cases after it.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,37 +13,23 @@
 #include "cases.h"
 #include "checks.h"
 #include "runner.h"
+#include "scratch.h"
 #include "tree.h"
 
 namespace {
 
-std::string with_errno(int32_t rc, int err)
-{
-    return std::to_string(rc) + " (errno " + std::to_string(err) + (err ? std::string(": ") + std::strerror(err) : "") +
-           ")";
-}
+constexpr int32_t TCI_IDS[] = {0, 1};
+constexpr int32_t NTCI_IDS = 2;
 
-// Reads the scratch id back and compares it with the tree written; "" or the fault.
-std::string read_back(const Platform &p, int32_t id, const controller_config_t *written, const char *after)
-{
-    step(std::string("read back after ") + after);
-    controller_config_t *root = nullptr;
-    errno = 0;
-    int32_t rc = p.trsm_get_config(id, &root);
-    int err = errno;
-    if (rc != 0 || root == nullptr) {
-        return std::string("after ") + after + ", trsm_get_config(" + std::to_string(id) + ") answered " +
-               with_errno(rc, err) + " (0 with the tree written)";
-    }
-    std::vector<TreeBlock> blocks;
-    std::string fault = walk_tree(root, false, blocks);
-    if (!fault.empty()) {
-        return std::string("after ") + after + ", the tree read back: " + fault;
-    }
-    std::string diff = first_difference(describe_tree(written), describe_tree(root));
-    p.trsm_free_config(root);
-    return diff.empty() ? std::string{} : std::string("after ") + after + ", read back unequal: " + diff;
-}
+// An id array handed in: a heap block of the caller's, poisoned after the call and freed
+// when the case ends.
+struct IdArray {
+    int32_t *ids = static_cast<int32_t *>(std::malloc(sizeof TCI_IDS));
+    IdArray() { std::memcpy(ids, TCI_IDS, sizeof TCI_IDS); }
+    ~IdArray() { std::free(ids); }
+    IdArray(const IdArray &) = delete;
+    IdArray &operator=(const IdArray &) = delete;
+};
 
 Outcome write_sequence(const Context &ctx)
 {
@@ -55,37 +46,31 @@ Outcome write_sequence(const Context &ctx)
         return unresolved("the scratch id " + std::to_string(id) + " is not below trsm_get_num_controllers (" +
                           std::to_string(p.trsm_get_num_controllers()) + ")");
     }
-    // The trees of initial (0) and of replace (1).
-    controller_config_t *written[2] = {build_tree(id, 0), build_tree(id, 1)};
-    std::string fault;
-    auto store = [&](const char *name, decltype(p.trsm_initial_config) fn, int variant) {
+    // The trees of initial (0) and of replace (1), and the id arrays, live to the case's end.
+    HandedIn initial(ctx, 0), replacement(ctx, 1);
+    IdArray installed, enabled;
+    std::string fault, section;
+    auto record = [&](const char *name, decltype(p.trsm_install_config) fn, IdArray &a) {
         step(name);
-        errno = 0;
-        int32_t rc = fn(written[variant]);
-        int err = errno;
-        if (rc != 0) {
-            fault = std::string(name) + " answered " + with_errno(rc, err) + " (0: done)";
-            return false;
-        }
-        fault = read_back(p, id, written[variant], name);
-        return fault.empty();
-    };
-    auto record = [&](const char *name, decltype(p.trsm_install_config) fn) {
-        step(name);
-        int32_t tci_ids[] = {0, 1};
-        int32_t rc = fn(id, 2, tci_ids);
+        int32_t rc = fn(id, NTCI_IDS, a.ids);
+        std::memset(a.ids, POISON, sizeof TCI_IDS);
         if (rc != 0) {
             fault = std::string(name) + "(" + std::to_string(id) + ", 2, {0, 1}) answered " + std::to_string(rc) +
                     " (0: done)";
+            section = name;
             return false;
         }
-        fault = read_back(p, id, written[1], name);
+        fault = read_back(ctx, replacement, name, section);
         return fault.empty();
     };
-    bool ok = store("trsm_initial_config", p.trsm_initial_config, 0) &&
-              store("trsm_replace_config", p.trsm_replace_config, 1) &&
-              record("trsm_install_config", p.trsm_install_config) &&
-              record("trsm_enable_config", p.trsm_enable_config);
+    auto stored = [&](const char *name, StoreCall fn, HandedIn &tree) {
+        fault = store_and_read_back(ctx, name, fn, tree, section);
+        return fault.empty();
+    };
+    bool ok = stored("trsm_initial_config", p.trsm_initial_config, initial) &&
+              stored("trsm_replace_config", p.trsm_replace_config, replacement) &&
+              record("trsm_install_config", p.trsm_install_config, installed) &&
+              record("trsm_enable_config", p.trsm_enable_config, enabled);
     if (ok) {
         step("trsm_remove_config");
         errno = 0;
@@ -93,6 +78,7 @@ Outcome write_sequence(const Context &ctx)
         int err = errno;
         if (rc != 0) {
             fault = "trsm_remove_config(" + std::to_string(id) + ") answered " + with_errno(rc, err) + " (0: done)";
+            section = "trsm_remove_config";
             ok = false;
         }
     }
@@ -103,66 +89,49 @@ Outcome write_sequence(const Context &ctx)
         if (rc != NO_CONFIGURATION || root != nullptr) {
             fault = "after trsm_remove_config, trsm_get_config(" + std::to_string(id) + ") answered " +
                     std::to_string(rc) + (root ? " with a tree" : "") + " (-1: no configuration)";
+            section = "trsm_remove_config";
             if (root != nullptr) {
                 p.trsm_free_config(root);
             }
             ok = false;
         }
     }
-    for (controller_config_t *t : written) {
-        p.trsm_free_config(t);
-    }
     return ok ? pass("controller " + std::to_string(id) + " written, replaced, installed, enabled, removed")
-              : fail(fault);
+              : fail(fault, section);
+}
+
+// The sequence starts on a free id: the run's scratch configuration goes first.
+Outcome take_scratch(const Context &ctx)
+{
+    if (!ctx.settings.write) {
+        return pass();
+    }
+    std::string why = remove_scratch(ctx);
+    return why.empty() ? pass() : fail("removing the run's scratch configuration failed: " + why, "trsm_remove_config");
+}
+
+// Whatever the sequence left, the cases after it find the run's scratch configuration.
+Outcome restore_scratch(const Context &ctx)
+{
+    if (!ctx.settings.write) {
+        return pass();
+    }
+    std::string why = remove_scratch(ctx);
+    if (!why.empty()) {
+        return fail("removing what the case wrote failed: " + why, "trsm_remove_config");
+    }
+    std::string section;
+    why = write_scratch(ctx, section);
+    return why.empty() ? pass() : fail("writing the run's scratch configuration back failed: " + why, section);
 }
 
 } // namespace
 
-int scratch_is_free(const Context &ctx, std::string &detail)
-{
-    const Platform &p = ctx.platform;
-    if (p.trsm_get_config == nullptr || p.trsm_free_config == nullptr) {
-        detail = "trsm_get_config or trsm_free_config is not exported";
-        return -1;
-    }
-    controller_config_t *root = nullptr;
-    errno = 0;
-    int32_t rc = p.trsm_get_config(ctx.settings.scratch_id, &root);
-    int err = errno;
-    if (root != nullptr) {
-        p.trsm_free_config(root);
-    }
-    if (rc == NO_CONFIGURATION) {
-        return 1;
-    }
-    detail = rc == 0 ? "it holds a configuration" : "trsm_get_config answered " + with_errno(rc, err);
-    return rc == 0 ? 0 : -1;
-}
-
-std::string remove_scratch(const Context &ctx)
-{
-    const Platform &p = ctx.platform;
-    std::string detail;
-    int free_now = scratch_is_free(ctx, detail);
-    if (free_now == 1) {
-        return {};
-    }
-    if (p.trsm_remove_config == nullptr) {
-        return "trsm_remove_config is not exported";
-    }
-    errno = 0;
-    int32_t rc = p.trsm_remove_config(ctx.settings.scratch_id);
-    int err = errno;
-    if (rc != 0) {
-        return "trsm_remove_config(" + std::to_string(ctx.settings.scratch_id) + ") answered " + with_errno(rc, err);
-    }
-    return scratch_is_free(ctx, detail) == 1 ? std::string{} : "the configuration is still there after its removal";
-}
-
 void add_write_cases(std::vector<Case> &cases)
 {
-    cases.push_back({WRITE_CASE_ID,
+    cases.push_back({"trsmconf.write.sequence",
                      "with --write: initial, replace, install and enable each answer 0 and read back equal field "
-                     "by field; remove answers 0 and the id reads back as absent",
-                     Needs::TRSMCONF, write_sequence});
+                     "by field, also once the caller's tree is poisoned; remove answers 0 and the id reads back "
+                     "as absent",
+                     Needs::TRSMCONF, write_sequence, take_scratch, restore_scratch});
 }

@@ -13,6 +13,21 @@
 
 namespace {
 
+// What would give the list calls records to check.
+constexpr const char *NO_FABRIC =
+    "a fabric with TCIs exercises it: for the stand-in, a fabric file that parses, named by ZEZODED_FABRIC";
+
+std::vector<tci_portid_t> tcis_of(const Platform &p);
+
+// Why the route calls found nothing: no fabric at all, or no route toward the host.
+std::string no_route(const Platform &p, const std::string &host)
+{
+    if (tcis_of(p).empty()) {
+        return std::string("no TCIs: ") + NO_FABRIC;
+    }
+    return "the fabric has no route toward \"" + host + "\": --host NAME with a route exercises it";
+}
+
 // The TCI identity records, copied; empty when there are none or the call is missing.
 std::vector<tci_portid_t> tcis_of(const Platform &p)
 {
@@ -64,7 +79,13 @@ Outcome fetch_tcis(const Context &ctx)
     int count = 0;
     std::string fault = handed_out<tci_portid_t>(
         "fetch_rsm_tci_portids", [&](tci_portid_t **a) { return p.fetch_rsm_tci_portids(a); }, count);
-    return fault.empty() ? pass("answered " + std::to_string(count) + " TCI identity records") : fail(fault);
+    if (!fault.empty()) {
+        return fail(fault, "fetch_rsm_tci_portids");
+    }
+    if (count <= 0) {
+        return untested("answered " + std::to_string(count) + ": no records to check; " + NO_FABRIC);
+    }
+    return pass("answered " + std::to_string(count) + " TCI identity records");
 }
 
 Outcome tci_links(const Context &ctx)
@@ -86,9 +107,13 @@ Outcome tci_links(const Context &ctx)
         std::string fault = handed_out<link_kstat_t>(
             name, [&](link_kstat_t **a) { return p.get_tci_links(t.tci_key, t.controller_id, a); }, count);
         if (!fault.empty()) {
-            return fail(fault);
+            return fail(fault, "get_tci_links");
         }
         total += count > 0 ? count : 0;
+    }
+    if (total == 0) {
+        return untested(std::to_string(tcis.size()) + " TCIs asked, no link records to check" + note + "; " +
+                        NO_FABRIC);
     }
     return pass(std::to_string(tcis.size()) + " TCIs asked, " + std::to_string(total) + " link records" + note);
 }
@@ -102,7 +127,13 @@ Outcome all_route_links(const Context &ctx)
     int count = 0;
     std::string fault = handed_out<link_kstat_t>(
         "get_all_route_links", [&](link_kstat_t **a) { return p.get_all_route_links(a); }, count);
-    return fault.empty() ? pass("answered " + std::to_string(count) + " link records") : fail(fault);
+    if (!fault.empty()) {
+        return fail(fault, "get_all_route_links");
+    }
+    if (count <= 0) {
+        return untested("answered " + std::to_string(count) + ": no link records to check; " + NO_FABRIC);
+    }
+    return pass("answered " + std::to_string(count) + " link records");
 }
 
 // A route record with guard bytes behind it, to see a write past its 260 bytes.
@@ -120,6 +151,7 @@ Outcome route_bounds(const Context &ctx)
     }
     const std::string &host = ctx.settings.host;
     std::vector<std::string> seen;
+    int routes = 0;
     for (int controller : controllers_of(p)) {
         std::string name = "get_route(" + std::to_string(controller) + ", \"" + host + "\")";
         step(name);
@@ -128,7 +160,8 @@ Outcome route_bounds(const Context &ctx)
         int rc = p.get_route(controller, host.c_str(), &g.route);
         for (unsigned char b : g.guard) {
             if (b != GUARD) {
-                return fail(name + " wrote past the " + std::to_string(sizeof g.route) + "-byte route record");
+                return fail(name + " wrote past the " + std::to_string(sizeof g.route) + "-byte route record",
+                            "get_route");
             }
         }
         if (rc != 0) {
@@ -142,15 +175,21 @@ Outcome route_bounds(const Context &ctx)
         }
         if (r.ntcis < 0 || r.ntcis > ROUTE_MAX_TCIS) {
             return fail(name + " answered 0 with ntcis " + std::to_string(r.ntcis) + ", outside 0 to " +
-                        std::to_string(ROUTE_MAX_TCIS));
+                        std::to_string(ROUTE_MAX_TCIS),
+                        "get_route");
         }
         for (int i = 0; i < r.ntcis; i++) {
             if (r.nlinks[i] < 0 || r.nlinks[i] > ROUTE_MAX_LINKS) {
                 return fail(name + " answered 0 with nlinks[" + std::to_string(i) + "] " + std::to_string(r.nlinks[i]) +
-                            ", outside 0 to " + std::to_string(ROUTE_MAX_LINKS));
+                            ", outside 0 to " + std::to_string(ROUTE_MAX_LINKS),
+                            "get_route");
             }
         }
         seen.push_back(name + ": a route over " + std::to_string(r.ntcis) + " TCIs");
+        routes++;
+    }
+    if (routes == 0) {
+        return untested(join(seen, 16) + "; " + no_route(p, host));
     }
     return pass(join(seen, 16));
 }
@@ -163,15 +202,20 @@ Outcome route_links(const Context &ctx)
     }
     const std::string &host = ctx.settings.host;
     std::vector<std::string> seen;
+    int total = 0;
     for (int controller : controllers_of(p)) {
         std::string name = "get_route_links(" + std::to_string(controller) + ", \"" + host + "\")";
         int count = 0;
         std::string fault = handed_out<link_kstat_t>(
             name, [&](link_kstat_t **a) { return p.get_route_links(controller, host.c_str(), a); }, count);
         if (!fault.empty()) {
-            return fail(fault);
+            return fail(fault, "get_route_links");
         }
         seen.push_back(name + ": " + std::to_string(count));
+        total += count > 0 ? count : 0;
+    }
+    if (total == 0) {
+        return untested(join(seen, 16) + "; " + no_route(p, host));
     }
     return pass(join(seen, 16));
 }

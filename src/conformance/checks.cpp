@@ -57,7 +57,8 @@ Outcome symbols_outcome(const Library &lib)
 {
     if (!lib.missing.empty()) {
         return fail(lib.path + " does not export " + join(lib.missing, 64) +
-                    " (a library lacking a required function keeps libdivizira.so from loading)");
+                    " (a library lacking a required function keeps libdivizira.so from loading)",
+                SECTION_RULES);
     }
     return pass(lib.path + " exports every required function");
 }

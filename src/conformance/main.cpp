@@ -8,14 +8,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cases.h"
+#include "hygiene.h"
 #include "report.h"
+#include "run_steps.h"
 #include "runner.h"
 
 #ifndef CONFORMANCE_VERSION
@@ -33,9 +34,10 @@ constexpr size_t HOST_NAME_MAX_LENGTH = 24;
 
 const char USAGE[] =
     "usage: divizira-conformance [--trsmconf FILE] [--zezoded FILE] [--door PATH] [--host NAME]\n"
-    "                            [--write --scratch-id N] [--threads N] [--timeout SECONDS]\n"
-    "                            [--expect-daemon] [--format text|tap|junit|json] [--output FILE]\n"
-    "                            [--list] [--case PATTERN]... [--version] [--help]\n";
+    "                            [--write --scratch-id N] [--clean-scratch] [--threads N]\n"
+    "                            [--timeout SECONDS] [--expect-daemon] [--signal-chaining]\n"
+    "                            [--format text|tap|junit|json] [--output FILE] [--list]\n"
+    "                            [--case PATTERN]... [--exclude PATTERN]... [--version] [--help]\n";
 
 struct Options {
     std::string trsmconf = "libtrsmconf.so";
@@ -46,6 +48,7 @@ struct Options {
     std::string output;
     bool list = false;
     std::vector<std::string> patterns;
+    std::vector<std::string> excluded;
 };
 
 [[noreturn]] void usage_error(const std::string &why)
@@ -78,8 +81,8 @@ std::string local_host_name()
 
 Options parse(int argc, char **argv)
 {
-    enum { TRSMCONF = 256, ZEZODED, DOOR, HOST, WRITE, SCRATCH, THREADS, TIMEOUT, FORMAT, OUTPUT, LIST, CASE,
-           EXPECT_DAEMON, VERSION, HELP };
+    enum { TRSMCONF = 256, ZEZODED, DOOR, HOST, WRITE, SCRATCH, CLEAN_SCRATCH, THREADS, TIMEOUT, FORMAT, OUTPUT,
+           LIST, CASE, EXCLUDE, EXPECT_DAEMON, SIGNAL_CHAINING, VERSION, HELP };
     static const option longopts[] = {
         {"trsmconf", required_argument, nullptr, TRSMCONF}, {"zezoded", required_argument, nullptr, ZEZODED},
         {"door", required_argument, nullptr, DOOR},         {"host", required_argument, nullptr, HOST},
@@ -87,7 +90,9 @@ Options parse(int argc, char **argv)
         {"threads", required_argument, nullptr, THREADS},   {"timeout", required_argument, nullptr, TIMEOUT},
         {"format", required_argument, nullptr, FORMAT},     {"output", required_argument, nullptr, OUTPUT},
         {"list", no_argument, nullptr, LIST},               {"case", required_argument, nullptr, CASE},
+        {"exclude", required_argument, nullptr, EXCLUDE},   {"clean-scratch", no_argument, nullptr, CLEAN_SCRATCH},
         {"expect-daemon", no_argument, nullptr, EXPECT_DAEMON},
+        {"signal-chaining", no_argument, nullptr, SIGNAL_CHAINING},
         {"version", no_argument, nullptr, VERSION},         {"help", no_argument, nullptr, HELP},
         {nullptr, 0, nullptr, 0}};
     Options o;
@@ -116,7 +121,10 @@ Options parse(int argc, char **argv)
         case OUTPUT: o.output = optarg; break;
         case LIST: o.list = true; break;
         case CASE: o.patterns.push_back(optarg); break;
+        case EXCLUDE: o.excluded.push_back(optarg); break;
+        case CLEAN_SCRATCH: o.settings.clean_scratch = true; break;
         case EXPECT_DAEMON: o.settings.expect_daemon = true; break;
+        case SIGNAL_CHAINING: o.settings.signal_chaining = true; break;
         case VERSION:
             std::printf("%s\n", version_line(CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION).c_str());
             std::exit(0);
@@ -129,8 +137,13 @@ Options parse(int argc, char **argv)
     if (optind < argc) {
         usage_error(std::string("unexpected argument: ") + argv[optind]);
     }
-    if (o.settings.write != (o.settings.scratch_id >= 0)) {
-        usage_error("--write and --scratch-id N go together: the kit writes only to the scratch id");
+    bool scratch_use = o.settings.write || o.settings.clean_scratch;
+    if (scratch_use != (o.settings.scratch_id >= 0)) {
+        usage_error("--write (or --clean-scratch) and --scratch-id N go together: the kit writes only to the "
+                    "scratch id");
+    }
+    if (o.list && o.format != Format::TEXT && o.format != Format::JSON) {
+        usage_error("--list prints text or json");
     }
     if (o.settings.host.empty()) {
         o.settings.host = local_host_name();
@@ -142,12 +155,9 @@ Options parse(int argc, char **argv)
     return o;
 }
 
-bool selected(const Options &o, const Case &c)
+bool matches(const std::vector<std::string> &patterns, const Case &c)
 {
-    if (o.patterns.empty()) {
-        return true;
-    }
-    for (const std::string &p : o.patterns) {
+    for (const std::string &p : patterns) {
         if (fnmatch(p.c_str(), c.id, 0) == 0) {
             return true;
         }
@@ -155,37 +165,34 @@ bool selected(const Options &o, const Case &c)
     return false;
 }
 
-[[noreturn]] void cannot_open(const char *what, const std::string &error)
+bool selected(const Options &o, const Case &c)
 {
-    std::fprintf(stderr, "%s: cannot open %s: %s\n", PROGRAM, what, error.c_str());
+    return (o.patterns.empty() || matches(o.patterns, c)) && !matches(o.excluded, c);
+}
+
+[[noreturn]] void cannot_open(const char *what, const char *option, const std::string &error)
+{
+    std::fprintf(stderr, "%s: cannot open %s: %s (name its file with %s FILE, or its folder in LD_LIBRARY_PATH)\n",
+                 PROGRAM, what, error.c_str(), option);
     std::exit(EXIT_USAGE);
 }
 
-// Asks, in a child of its own, whether the scratch id holds a configuration.
-void refuse_unless_scratch_free(const Context &ctx, int timeout)
+// The report on stdout or in --output's file; false when the file could not be written.
+bool report(const Options &o, const RunInfo &run)
 {
-    Case probe{"scratch", "", Needs::TRSMCONF, [](const Context &c) {
-                   std::string detail;
-                   int free_now = scratch_is_free(c, detail);
-                   return free_now == 1 ? pass() : free_now == 0 ? fail(detail) : unresolved(detail);
-               }};
-    CaseReport r = run_case(probe, ctx, timeout);
-    if (r.result != Result::PASS) {
-        std::fprintf(stderr, "%s: refusing to write to controller %d: %s\n", PROGRAM, ctx.settings.scratch_id,
-                     r.detail.c_str());
-        std::exit(EXIT_USAGE);
+    if (o.output.empty()) {
+        write_report(std::cout, run, o.format);
+        std::cout.flush();
+        return true;
     }
-}
-
-// Removes what the write case may have left, in a child of its own; "" or what went wrong.
-std::string clean_scratch(const Context &ctx, int timeout)
-{
-    Case cleanup{"cleanup", "", Needs::TRSMCONF, [](const Context &c) {
-                     std::string why = remove_scratch(c);
-                     return why.empty() ? pass() : fail(why);
-                 }};
-    CaseReport r = run_case(cleanup, ctx, timeout);
-    return r.result == Result::PASS ? std::string{} : r.detail;
+    std::ofstream out(o.output);
+    write_report(out, run, o.format);
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "%s: cannot write the report to %s\n", PROGRAM, o.output.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -200,13 +207,10 @@ int main(int argc, char **argv)
         }
     }
     if (cases.empty()) {
-        usage_error("no case matches the --case patterns given (--list shows them)");
+        usage_error("no case matches the --case and --exclude patterns given (--list shows them)");
     }
     if (o.list) {
-        std::printf("%s\n", version_line(CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION).c_str());
-        for (const Case *c : cases) {
-            std::printf("%-38s %s\n", c->id, c->contract);
-        }
+        write_list(std::cout, CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION, cases, o.format);
         return 0;
     }
 
@@ -215,52 +219,47 @@ int main(int argc, char **argv)
         need_trsmconf |= c->needs == Needs::TRSMCONF || c->needs == Needs::BOTH;
         need_zezoded |= c->needs == Needs::ZEZODED || c->needs == Needs::BOTH;
     }
+    // No case selected reads a configuration: there is nothing to write a scratch one for.
+    o.settings.write &= need_trsmconf;
+    need_trsmconf |= o.settings.clean_scratch;
+    // Loaded with the standard output and error captured, so that what a library prints
+    // cannot get into a report on standard output.
     Platform platform;
     std::string error;
-    if (need_trsmconf && !open_trsmconf(platform, o.trsmconf, error)) {
-        cannot_open("the configuration library", error);
+    if (need_trsmconf &&
+        !hygiene::observe_load(hygiene::TRSMCONF, [&] { return open_trsmconf(platform, o.trsmconf, error); })) {
+        cannot_open("the configuration library", "--trsmconf", error);
     }
-    if (need_zezoded && !open_zezoded(platform, o.zezoded, error)) {
-        cannot_open("the statistics library", error);
+    if (need_zezoded &&
+        !hygiene::observe_load(hygiene::ZEZODED, [&] { return open_zezoded(platform, o.zezoded, error); })) {
+        cannot_open("the statistics library", "--zezoded", error);
     }
     Context ctx{platform, o.settings};
-    bool writes = false;
-    for (const Case *c : cases) {
-        writes |= std::strcmp(c->id, WRITE_CASE_ID) == 0;
+    RunSteps steps;
+    std::string refusal = steps_before(ctx, o.timeout, steps);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, refusal.c_str());
+        return EXIT_USAGE;
     }
-    if (writes && o.settings.write) {
-        refuse_unless_scratch_free(ctx, o.timeout);
-    }
-
     RunInfo run{CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION, platform.trsmconf.path,
-                platform.zezoded.path, o.settings.door, {}};
+                platform.zezoded.path, o.settings.door, {}, {}};
     for (const Case *c : cases) {
-        CaseReport r = run_case(*c, ctx, o.timeout);
-        if (std::strcmp(c->id, WRITE_CASE_ID) == 0 && o.settings.write) {
-            std::string left = clean_scratch(ctx, o.timeout);
-            if (!left.empty()) {
-                r.result = Result::FAIL;
-                r.detail += (r.detail.empty() ? "" : "; ") + std::string("removing what the case wrote failed: ") + left;
-            }
-        }
+        run.reports.push_back(run_with_hooks(*c, ctx, o.timeout));
+    }
+    steps_after(ctx, o.timeout, steps);
+    // A step that failed is reported beside the cases, after them.
+    for (CaseReport &r : steps.failed) {
         run.reports.push_back(std::move(r));
     }
+    run.notes = steps.notes;
 
     bool failed = false;
     for (const CaseReport &r : run.reports) {
         failed |= is_failure(r.result);
     }
-    if (o.output.empty()) {
-        write_report(std::cout, run, o.format);
-        std::cout.flush();
-    } else {
-        std::ofstream out(o.output);
-        write_report(out, run, o.format);
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "%s: cannot write the report to %s\n", PROGRAM, o.output.c_str());
-            return EXIT_USAGE;
-        }
+    if (!report(o, run)) {
+        return EXIT_USAGE;
     }
+    hygiene::silence_exit();
     return failed ? EXIT_FAILED : 0;
 }

@@ -31,11 +31,20 @@ Counts count(const std::vector<CaseReport> &reports)
     return c;
 }
 
+// The cases that checked nothing: not available, not exercised here, not asked for.
+int checked_nothing(const Counts &c)
+{
+    return c.n(Result::UNSUPPORTED) + c.n(Result::UNTESTED) + c.n(Result::SKIP);
+}
+
 std::string summary(const Counts &c)
 {
-    return std::to_string(c.n(Result::PASS)) + " passed, " + std::to_string(c.n(Result::FAIL)) + " failed, " +
-           std::to_string(c.n(Result::UNRESOLVED)) + " unresolved, " + std::to_string(c.n(Result::UNSUPPORTED)) +
-           " unsupported, " + std::to_string(c.n(Result::SKIP)) + " skipped";
+    return std::to_string(c.n(Result::PASS)) + " passed, " + std::to_string(c.n(Result::WARN)) + " warned, " +
+           std::to_string(c.n(Result::FAIL)) + " failed, " + std::to_string(c.n(Result::UNRESOLVED)) +
+           " unresolved, " + std::to_string(c.n(Result::UNSUPPORTED)) + " unsupported, " +
+           std::to_string(c.n(Result::UNTESTED)) + " untested, " + std::to_string(c.n(Result::SKIP)) +
+           " skipped; " + std::to_string(checked_nothing(c)) + " of " + std::to_string(c.total) +
+           " checked nothing";
 }
 
 std::string seconds_text(double s)
@@ -83,7 +92,11 @@ void text_report(std::ostream &out, const RunInfo &run)
     out << version_line(run.kit_version, run.interface_version) << "\n";
     out << "libtrsmconf.so: " << (run.trsmconf.empty() ? "(not opened)" : run.trsmconf) << "\n";
     out << "libzezoded.so: " << (run.zezoded.empty() ? "(not opened)" : run.zezoded) << "\n";
-    out << "door: " << run.door << "\n\n";
+    out << "door: " << run.door << "\n";
+    for (const std::string &note : run.notes) {
+        out << "note: " << note << "\n";
+    }
+    out << "\n";
     for (const CaseReport &r : run.reports) {
         char head[16];
         std::snprintf(head, sizeof head, "%-12s", result_name(r.result));
@@ -91,12 +104,17 @@ void text_report(std::ostream &out, const RunInfo &run)
         if (is_failure(r.result)) {
             out << "            contract: " << r.c->contract << "\n";
             out << "            seen: " << r.detail << "\n";
-            if (!r.output.empty()) {
-                out << "            output of the library:\n";
-                indented(out, r.output, "              ");
+            if (!r.section.empty()) {
+                out << "            see: " << section_link(r.section) << "\n";
             }
         } else if (!r.detail.empty()) {
             out << "            " << r.detail << "\n";
+        }
+        // What the library printed may say why a case could not exercise its point (a fabric
+        // file it could not parse).
+        if ((is_failure(r.result) || r.result == Result::UNTESTED) && !r.output.empty()) {
+            out << "            output of the library:\n";
+            indented(out, r.output, "              ");
         }
     }
     out << "\n" << summary(count(run.reports)) << "\n";
@@ -118,15 +136,24 @@ void tap_report(std::ostream &out, const RunInfo &run)
         n++;
         bool ok = !is_failure(r.result);
         out << (ok ? "ok " : "not ok ") << n << " - " << r.c->id;
-        if (r.result == Result::SKIP || r.result == Result::UNSUPPORTED) {
-            out << " # SKIP " << (r.result == Result::UNSUPPORTED ? "unsupported: " : "") << one_line(r.detail);
+        if (r.result == Result::SKIP || r.result == Result::UNSUPPORTED || r.result == Result::UNTESTED) {
+            const char *kind = r.result == Result::UNSUPPORTED ? "unsupported: "
+                               : r.result == Result::UNTESTED  ? "untested: "
+                                                               : "";
+            out << " # SKIP " << kind << one_line(r.detail);
         }
         out << "\n";
+        if (r.result == Result::WARN) {
+            out << "# warning: " << one_line(r.detail) << "\n";
+        }
         if (!ok) {
             out << "  ---\n";
             out << "  result: " << result_name(r.result) << "\n";
             yaml_block(out, "contract", r.c->contract);
             yaml_block(out, "seen", r.detail);
+            if (!r.section.empty()) {
+                out << "  section: " << section_link(r.section) << "\n";
+            }
             if (!r.output.empty()) {
                 yaml_block(out, "output", r.output);
             }
@@ -147,7 +174,7 @@ void set_counts(pugi::xml_node node, const Counts &c)
     node.append_attribute("tests") = c.total;
     node.append_attribute("failures") = c.n(Result::FAIL);
     node.append_attribute("errors") = c.n(Result::UNRESOLVED);
-    node.append_attribute("skipped") = c.n(Result::SKIP) + c.n(Result::UNSUPPORTED);
+    node.append_attribute("skipped") = c.n(Result::SKIP) + c.n(Result::UNSUPPORTED) + c.n(Result::UNTESTED);
     node.append_attribute("time") = seconds_text(c.seconds).c_str();
 }
 
@@ -200,7 +227,9 @@ void junit_report(std::ostream &out, const RunInfo &run)
             case Result::FAIL: child = "failure"; break;
             case Result::UNRESOLVED: child = "error"; break;
             case Result::SKIP:
+            case Result::UNTESTED:
             case Result::UNSUPPORTED: child = "skipped"; break;
+            case Result::WARN:
             case Result::PASS: break;
             }
             if (child != nullptr) {
@@ -208,7 +237,8 @@ void junit_report(std::ostream &out, const RunInfo &run)
                 f.append_attribute("message") = xml_safe(one_line(r->detail)).c_str();
                 f.append_attribute("type") = result_name(r->result);
                 if (is_failure(r->result)) {
-                    f.text() = xml_safe("contract: " + std::string(r->c->contract) + "\nseen: " + r->detail).c_str();
+                    std::string see = r->section.empty() ? "" : "\nsee: " + section_link(r->section);
+                    f.text() = xml_safe("contract: " + std::string(r->c->contract) + "\nseen: " + r->detail + see).c_str();
                 }
             }
             std::string out_text = r->detail + (r->output.empty() ? "" : "\n--- output of the library ---\n" + r->output);
@@ -230,6 +260,7 @@ void json_report(std::ostream &out, const RunInfo &run)
                          {"contract", r.c->contract},
                          {"result", result_name(r.result)},
                          {"detail", r.detail},
+                         {"section", section_link(r.section)},
                          {"output", r.output},
                          {"seconds", r.seconds}});
     }
@@ -238,6 +269,7 @@ void json_report(std::ostream &out, const RunInfo &run)
                 {"interface_version", run.interface_version},
                 {"libraries", {{"libtrsmconf", run.trsmconf}, {"libzezoded", run.zezoded}}},
                 {"door", run.door},
+                {"notes", run.notes},
                 {"cases", cases},
                 {"summary",
                  {{"total", c.total},
@@ -245,12 +277,43 @@ void json_report(std::ostream &out, const RunInfo &run)
                   {"failed", c.n(Result::FAIL)},
                   {"unresolved", c.n(Result::UNRESOLVED)},
                   {"unsupported", c.n(Result::UNSUPPORTED)},
-                  {"skipped", c.n(Result::SKIP)}}}};
+                  {"untested", c.n(Result::UNTESTED)},
+                  {"warnings", c.n(Result::WARN)},
+                  {"skipped", c.n(Result::SKIP)},
+                  {"checked_nothing", checked_nothing(c)}}}};
     // Library output need not be UTF-8: replace what is not, rather than fail the report.
     out << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
 }
 
 } // namespace
+
+std::string section_link(const std::string &section)
+{
+    return section.empty() ? std::string{} : "docs/platform.md#" + section;
+}
+
+void write_list(std::ostream &out, const std::string &kit_version, int interface_version,
+                const std::vector<const Case *> &cases, Format format)
+{
+    if (format == Format::JSON) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const Case *c : cases) {
+            list.push_back({{"id", c->id}, {"contract", c->contract}});
+        }
+        nlohmann::json doc = {{"kit", "divizira-conformance"},
+                              {"version", kit_version},
+                              {"interface_version", interface_version},
+                              {"cases", list}};
+        out << doc.dump(2) << "\n";
+        return;
+    }
+    out << version_line(kit_version, interface_version) << "\n";
+    char line[64];
+    for (const Case *c : cases) {
+        std::snprintf(line, sizeof line, "%-38s ", c->id);
+        out << line << c->contract << "\n";
+    }
+}
 
 std::string version_line(const std::string &kit_version, int interface_version)
 {

@@ -18,11 +18,19 @@ struct RunInfo {
     std::string zezoded;
     std::string door;
     std::vector<CaseReport> reports;
+    std::vector<std::string> notes;   // what the run-level steps did
 };
 
 // The heading every format carries: the kit's version and the interface version it checks.
 std::string version_line(const std::string &kit_version, int interface_version);
 
 void write_report(std::ostream &out, const RunInfo &run, Format format);
+
+// --list: the cases with their contracts, as text or JSON.
+void write_list(std::ostream &out, const std::string &kit_version, int interface_version,
+                const std::vector<const Case *> &cases, Format format);
+
+// Where a FAIL's contract is: "docs/platform.md#<section>", or "" without a section.
+std::string section_link(const std::string &section);
 
 #endif

@@ -14,17 +14,21 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 
+#include "hygiene.h"
 #include "unique_fd.h"
 
 namespace {
 
 // What a child writes on its report pipe: frames of a kind letter, the payload's length
-// in 8 hex digits, the payload. 'S': the step it is at; 'R': the result letter, then the detail.
+// in 8 hex digits, the payload. 'S': the step it is at; 'B': a platform call begins ("id name");
+// 'E': it ended ("id"); 'A': the contract section of the result; 'R': the result letter, then
+// the detail.
 int report_fd = -1;
 constexpr size_t OUTPUT_LIMIT = 64 * 1024;
 // The result letters, in the order of enum Result.
-constexpr char RESULT_LETTERS[] = {'P', 'F', 'R', 'U', 'S'};
+constexpr char RESULT_LETTERS[] = {'P', 'W', 'F', 'R', 'U', 'T', 'S'};
 static_assert(sizeof RESULT_LETTERS == RESULT_COUNT, "a letter for each result");
 
 void write_all(int fd, const char *data, size_t n)
@@ -40,6 +44,19 @@ void write_all(int fd, const char *data, size_t n)
         data += w;
         n -= static_cast<size_t>(w);
     }
+}
+
+// A frame without the heap, for the guards of the platform calls.
+void small_frame(char kind, const char *payload)
+{
+    if (report_fd < 0) {
+        return;
+    }
+    char buf[160];
+    size_t len = strnlen(payload, sizeof buf - 10);
+    std::snprintf(buf, sizeof buf, "%c%08zx", kind, len);
+    std::memcpy(buf + 9, payload, len);
+    write_all(report_fd, buf, 9 + len);
 }
 
 void frame(char kind, const std::string &payload)
@@ -77,12 +94,24 @@ double now()
     dup2(output, STDERR_FILENO);
     ::close(output);
     report_fd = report;
-    Outcome o{Result::UNRESOLVED, {}};
+    Outcome o{Result::UNRESOLVED, {}, {}};
     // An exception of the kit's own (out of memory) is not the library's failure.
+    // The kit's own probes of the scratch id are not judged: their answer is all they give.
+    bool listed = false;
+    for (const Case &k : all_cases()) {
+        listed |= &k == &c;
+    }
+    hygiene::case_starts();
     try {
         o = c.run(ctx);
+        if (listed) {
+            o = hygiene::judge(o, ctx.settings);
+        }
     } catch (const std::exception &e) {
         o = unresolved(std::string("the kit's check itself failed: ") + e.what());
+    }
+    if (!o.section.empty()) {
+        frame('A', o.section);
     }
     frame('R', std::string(1, RESULT_LETTERS[static_cast<int>(o.result)]) + o.detail);
     std::fflush(stdout);
@@ -100,8 +129,18 @@ Result from_letter(char l)
     return Result::UNRESOLVED;
 }
 
+// What the parent knows of a running case from its frames.
+struct Progress {
+    std::string last_step;
+    bool have_result = false;
+    Outcome outcome{Result::UNRESOLVED, {}, {}};
+    std::string section;
+    std::map<unsigned, std::pair<std::string, double>> in_flight;  // call id: its name, when it began
+    double last_frame = 0;
+};
+
 // Takes the complete frames off the front of buffer.
-void parse_frames(std::string &buffer, std::string &last_step, bool &have_result, Outcome &outcome)
+void parse_frames(std::string &buffer, Progress &p, double at)
 {
     while (buffer.size() >= 9) {
         size_t n = std::strtoul(buffer.substr(1, 8).c_str(), nullptr, 16);
@@ -109,14 +148,39 @@ void parse_frames(std::string &buffer, std::string &last_step, bool &have_result
             return;
         }
         std::string payload = buffer.substr(9, n);
+        p.last_frame = at;
         if (buffer[0] == 'S') {
-            last_step = payload;
+            p.last_step = payload;
+        } else if (buffer[0] == 'B') {
+            size_t space = payload.find(' ');
+            p.in_flight[static_cast<unsigned>(std::strtoul(payload.c_str(), nullptr, 10))] = {
+                space == std::string::npos ? payload : payload.substr(space + 1), at};
+        } else if (buffer[0] == 'E') {
+            p.in_flight.erase(static_cast<unsigned>(std::strtoul(payload.c_str(), nullptr, 10)));
+        } else if (buffer[0] == 'A') {
+            p.section = payload;
         } else if (buffer[0] == 'R' && !payload.empty()) {
-            have_result = true;
-            outcome = Outcome{from_letter(payload[0]), payload.substr(1)};
+            p.have_result = true;
+            p.outcome = Outcome{from_letter(payload[0]), payload.substr(1), {}};
         }
         buffer.erase(0, 9 + n);
     }
+}
+
+// The call that has run longest, if one has run longer than limit; else, with no call
+// running, the case itself if nothing came from it for longer than limit. "" or what hangs.
+std::string hanging(const Progress &p, double at, int limit)
+{
+    if (p.in_flight.empty()) {
+        return at - p.last_frame > limit ? std::string("the case") : std::string{};
+    }
+    auto oldest = p.in_flight.begin();
+    for (auto i = p.in_flight.begin(); i != p.in_flight.end(); ++i) {
+        if (i->second.second < oldest->second.second) {
+            oldest = i;
+        }
+    }
+    return at - oldest->second.second > limit ? oldest->second.first : std::string{};
 }
 
 std::string signal_text(int sig)
@@ -144,9 +208,23 @@ void step(const std::string &what)
     frame('S', what);
 }
 
+void call_started(unsigned id, const char *name)
+{
+    char payload[128];
+    std::snprintf(payload, sizeof payload, "%u %s", id, name);
+    small_frame('B', payload);
+}
+
+void call_ended(unsigned id)
+{
+    char payload[16];
+    std::snprintf(payload, sizeof payload, "%u", id);
+    small_frame('E', payload);
+}
+
 CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
 {
-    CaseReport r{&c, Result::UNRESOLVED, {}, {}, 0};
+    CaseReport r{&c, Result::UNRESOLVED, {}, {}, 0, {}};
     // The parent's ends are owned here, so that every way out of this function closes them.
     UniqueFd report_read, report_write, output_read, output_write;
     if (!make_pipe(report_read, report_write) || !make_pipe(output_read, output_write)) {
@@ -175,11 +253,11 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     fcntl(report, F_SETFL, O_NONBLOCK);
     fcntl(output, F_SETFL, O_NONBLOCK);
 
-    std::string buffer, last_step;
-    bool have_result = false, report_open = true, output_open = true, timed_out = false;
-    Outcome outcome{Result::UNRESOLVED, {}};
+    std::string buffer, hung;
+    Progress progress;
+    progress.last_frame = start;
+    bool report_open = true, output_open = true, timed_out = false;
     int status = 0;
-    double deadline = start + timeout_seconds;
     while (true) {
         pollfd fds[2] = {{report_open ? report : -1, POLLIN, 0}, {output_open ? output : -1, POLLIN, 0}};
         ::poll(fds, 2, 50);
@@ -188,7 +266,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
             ssize_t n = ::read(report, chunk, sizeof chunk);
             if (n > 0) {
                 buffer.append(chunk, static_cast<size_t>(n));
-                parse_frames(buffer, last_step, have_result, outcome);
+                parse_frames(buffer, progress, now());
             } else if (n == 0) {
                 report_open = false;
             }
@@ -206,7 +284,8 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         if (waitpid(pid, &status, WNOHANG) == pid) {
             break;
         }
-        if (now() > deadline) {
+        hung = hanging(progress, now(), timeout_seconds);
+        if (!hung.empty()) {
             timed_out = true;
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -219,7 +298,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     while (report_open && (n = ::read(report, chunk, sizeof chunk)) > 0) {
         buffer.append(chunk, static_cast<size_t>(n));
     }
-    parse_frames(buffer, last_step, have_result, outcome);
+    parse_frames(buffer, progress, now());
     while (output_open && (n = ::read(output, chunk, sizeof chunk)) > 0 && r.output.size() < OUTPUT_LIMIT) {
         r.output.append(chunk, static_cast<size_t>(n));
     }
@@ -227,21 +306,26 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     kill(-pid, SIGKILL);
     r.seconds = now() - start;
 
+    const std::string &last_step = progress.last_step;
     std::string where = last_step.empty() ? "" : " at the step \"" + last_step + "\"";
     if (timed_out) {
         r.result = Result::FAIL;
-        r.detail = "did not finish within " + std::to_string(timeout_seconds) + " s" + where +
-                   " (a hang: the contract's calls return)";
+        r.detail = (hung == "the case" ? "the case did not go on" : hung + " did not answer") + " within " +
+                   std::to_string(timeout_seconds) + " s" + where + " (a hang: the contract's calls return)";
+        r.section = "answer-time";
     } else if (WIFSIGNALED(status)) {
         r.result = Result::FAIL;
         r.detail = "the case's process was " + signal_text(WTERMSIG(status)) + where;
-    } else if (!have_result) {
+        r.section = "exceptions-and-exits";
+    } else if (!progress.have_result) {
         r.result = Result::FAIL;
         r.detail = "the case's process exited with status " + std::to_string(WEXITSTATUS(status)) + where +
                    " before the case ended (a library function ended the process)";
+        r.section = "exceptions-and-exits";
     } else {
-        r.result = outcome.result;
-        r.detail = outcome.detail;
+        r.result = progress.outcome.result;
+        r.detail = progress.outcome.detail;
+        r.section = progress.section;
     }
     return r;
 }

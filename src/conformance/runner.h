@@ -14,11 +14,20 @@ struct CaseReport {
     std::string detail;
     std::string output;   // what the child wrote to standard output and error
     double seconds;
+    std::string section;  // the contract's section a FAIL or WARN is against, or ""
 };
 
 CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds);
 
+// The case with its setup and cleanup hooks (cases.h), each through run_case (hooks.cpp).
+CaseReport run_with_hooks(const Case &c, const Context &ctx, int timeout_seconds);
+
 // Inside a case: names the step it is at, so that a crash or a hang is reported with it.
 void step(const std::string &what);
+
+// Inside a case: a platform call starts or ends (the CallGuard of hygiene.h says so). The
+// time limit holds per call: a hang is a call that does not end within it. Allocates nothing.
+void call_started(unsigned id, const char *name);
+void call_ended(unsigned id);
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -171,7 +172,7 @@ controller_config_t *build_tree(int32_t controller_id, int variant)
     root->config_protocol_version = 1 + v;
     root->controller_id = static_cast<uint32_t>(controller_id);
     root->fmnodeid = -1234567890123ll - v;
-    std::snprintf(root->hostname, sizeof root->hostname, "conformance-%d", v);
+    std::snprintf(root->hostname, sizeof root->hostname, "%s-%d", KIT_TREE_MARK, v);
     root->version_stamp = 0x0123456789abcdefull + v;
     root->cnodeid = static_cast<uint8_t>(7 + v);
     auto *r = zeroed<routing_config_t>();
@@ -240,6 +241,106 @@ controller_config_t *build_tree(int32_t controller_id, int variant)
         m->local_offset = 0x20000ull * (i + 1);
     }
     return root;
+}
+
+bool is_kits_tree(const controller_config_t *root)
+{
+    size_t n = std::strlen(KIT_TREE_MARK);
+    return root != nullptr && std::strncmp(root->hostname, KIT_TREE_MARK, n) == 0;
+}
+
+namespace {
+
+// Fills a record with the poison, keeping the fields named by keep (its pointers, counts,
+// ids and enumerations) as they were.
+template <typename T, typename Keep>
+void poison_record(T *record, Keep keep)
+{
+    T kept = *record;
+    std::memset(record, POISON, sizeof *record);
+    keep(*record, kept);
+}
+
+void poison_text(char *text, size_t size)
+{
+    text[size - 1] = '\0';
+}
+
+} // namespace
+
+void poison_tree(controller_config_t *root)
+{
+    routing_config_t *r = root->routing;
+    for (int32_t i = 0; i < r->ntcis; i++) {
+        poison_record(r->tcis[i], [](tci_config_t &t, const tci_config_t &k) { t.topology_type = k.topology_type; });
+    }
+    for (int32_t i = 0; i < r->nstripe_groups; i++) {
+        poison_record(r->stripe_groups[i], [](stripe_group_config_t &, const stripe_group_config_t &) {});
+    }
+    for (int32_t i = 0; i < r->npolicies; i++) {
+        routing_policy_config_t *p = r->policy[i];
+        for (int32_t j = 0; j < p->npreferred_routes; j++) {
+            poison_record(p->preferred_routes[j], [](preferred_route_config_t &q, const preferred_route_config_t &k) {
+                q.routing_method = k.routing_method;
+                q.route_type = k.route_type;
+            });
+        }
+        poison_record(p, [](routing_policy_config_t &q, const routing_policy_config_t &k) {
+            q.npreferred_routes = k.npreferred_routes;
+            q.preferred_routes = k.preferred_routes;
+        });
+    }
+    poison_record(r, [](routing_config_t &q, const routing_config_t &k) {
+        q.ntcis = k.ntcis;
+        q.tcis = k.tcis;
+        q.nstripe_groups = k.nstripe_groups;
+        q.stripe_groups = k.stripe_groups;
+        q.npolicies = k.npolicies;
+        q.policy = k.policy;
+    });
+    for (int32_t i = 0; i < root->nmembers; i++) {
+        poison_record(root->members[i], [](member_config_t &, const member_config_t &) {});
+        poison_text(root->members[i]->hostname, sizeof root->members[i]->hostname);
+    }
+    poison_record(root, [](controller_config_t &q, const controller_config_t &k) {
+        q.controller_id = k.controller_id;
+        q.routing = k.routing;
+        q.nmembers = k.nmembers;
+        q.members = k.members;
+    });
+    poison_text(root->hostname, sizeof root->hostname);
+}
+
+namespace {
+
+std::map<std::string, std::string> places(const std::string &description)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream lines(description);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t eq = line.find('=');
+        out[line.substr(0, eq)] = eq == std::string::npos ? "" : line.substr(eq + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string poisoned_place(const std::string &written, const std::string &poisoned, const std::string &read_back)
+{
+    std::map<std::string, std::string> w = places(written), p = places(poisoned);
+    std::istringstream lines(read_back);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t eq = line.find('=');
+        std::string place = line.substr(0, eq), value = eq == std::string::npos ? "" : line.substr(eq + 1);
+        auto in_poison = p.find(place);
+        if (in_poison != p.end() && in_poison->second == value && w[place] != value) {
+            return place;
+        }
+    }
+    return {};
 }
 
 namespace {
@@ -393,7 +494,8 @@ std::string describe_tree(const controller_config_t *root)
     return out.str();
 }
 
-std::string first_difference(const std::string &expected, const std::string &actual)
+std::string first_difference(const std::string &expected, const std::string &actual, const char *first,
+                             const char *second)
 {
     std::istringstream a(expected), b(actual);
     std::string la, lb;
@@ -408,7 +510,7 @@ std::string first_difference(const std::string &expected, const std::string &act
             auto value = [](bool has, const std::string &line) {
                 return has ? line.substr(line.find('=') + 1) : std::string("(nothing)");
             };
-            return place + ": written " + value(ha, la) + ", read back " + value(hb, lb);
+            return place + ": " + first + " " + value(ha, la) + ", " + second + " " + value(hb, lb);
         }
     }
 }

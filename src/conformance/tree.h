@@ -26,9 +26,27 @@ struct TreeBlock {
 // block seen up to there.
 std::string walk_tree(const controller_config_t *root, bool heap_known, std::vector<TreeBlock> &blocks);
 
+// The mark of every tree the kit writes: its controller host name starts with it, so that
+// a later run knows a configuration left at the scratch id for the kit's own.
+constexpr const char *KIT_TREE_MARK = "divizira-conformance-scratch";
+bool is_kits_tree(const controller_config_t *root);
+
 // A complete tree of the kit's own for controller id, every block from calloc as
-// libdivizira builds it; variant 1 differs from variant 0 in every data field.
+// libdivizira builds it, marked; variant 1 differs from variant 0 in every data field.
 controller_config_t *build_tree(int32_t controller_id, int variant);
+
+// Overwrites every data field of a tree the kit built with poison bytes once a call that
+// took it has returned. The pointers, the counts, the controller id and the enumerations
+// stay (so the tree can still be walked and released), and each host name keeps a NUL at
+// its end.
+void poison_tree(controller_config_t *root);
+// The poison, for the id arrays handed in.
+constexpr unsigned char POISON = 0xa5;
+
+// Where a tree read back holds the poison of a tree handed in and the tree written holds
+// something else: "" or that place (the library kept a pointer into the caller's tree).
+// Each argument is a describe_tree.
+std::string poisoned_place(const std::string &written, const std::string &poisoned, const std::string &read_back);
 
 // The partly built trees trsm_free_config must accept, by name.
 struct PartialTree {
@@ -40,7 +58,9 @@ const std::vector<PartialTree> &partial_trees();
 // Every data field of the tree, one "place=value" a line, pointers left out.
 std::string describe_tree(const controller_config_t *root);
 
-// The first line where two descriptions differ, as "place: expected X, read back Y".
-std::string first_difference(const std::string &expected, const std::string &actual);
+// The first line where two descriptions differ, as "place: written X, read back Y" (or
+// with the words given for the two sides).
+std::string first_difference(const std::string &expected, const std::string &actual, const char *first = "written",
+                             const char *second = "read back");
 
 #endif

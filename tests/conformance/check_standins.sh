@@ -33,8 +33,8 @@ for format in text tap junit json; do
         { cat "$scratch/report.$format"; fail "the kit failed on the stand-ins ($format)"; }
 done
 cat "$scratch/report.text"
-not_passed='^(FAIL|UNRESOLVED|UNSUPPORTED|SKIP) '
-[ "${CONFORMANCE_UNSUPPORTED:-0}" = 1 ] && not_passed='^(FAIL|UNRESOLVED|SKIP) '
+not_passed='^(FAIL|UNRESOLVED|UNSUPPORTED|UNTESTED|SKIP) '
+[ "${CONFORMANCE_UNSUPPORTED:-0}" = 1 ] && not_passed='^(FAIL|UNRESOLVED|UNTESTED|SKIP) '
 ! grep -q -E "$not_passed" "$scratch/report.text" || fail "a case did not pass"
 grep -q 'a live server, process' "$scratch/report.text" || fail "the live daemon was not reported"
 for f in "$fixture"/*.conf; do

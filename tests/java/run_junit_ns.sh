@@ -43,6 +43,7 @@ hash() { "$DIVIZIRA_MKHASH" "$1" "$2"; }
     echo "sha512:$(hash '$6$' 'correct horse'):20000:0:99999:7:::"
     echo "yescrypt:$(hash '$y$' 'battery staple'):20000:0:99999:7:::"
     echo "umlaut:$(hash '$y$' 'pässwort'):20000:0:99999:7:::"
+    echo "smile:$(hash '$y$' 'p😀ss'):20000:0:99999:7:::"
     echo "nohash::20000:0:99999:7:::"
     echo "locked:!:20000:0:99999:7:::"
     echo "lockedhash:!$(hash '$6$' 'correct horse'):20000:0:99999:7:::"

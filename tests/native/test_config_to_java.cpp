@@ -49,6 +49,19 @@ protected:
         return from_jstring(env, text.get());
     }
 
+    // The UTF-16 units of the String at path.
+    std::u16string utf16_at(jobject obj, const char *path)
+    {
+        LocalRef<jstring> p(env, jstr(env, path));
+        LocalRef<jobject> value(env, call_static_object(env, "BuilderChecks", "value",
+                                                        "(Ljava/lang/Object;Ljava/lang/String;)Ljava/lang/Object;", obj,
+                                                        p.get()));
+        auto text = static_cast<jstring>(value.get());
+        std::u16string units(static_cast<size_t>(env->GetStringLength(text)), u'\0');
+        env->GetStringRegion(text, 0, static_cast<jsize>(units.size()), reinterpret_cast<jchar *>(&units[0]));
+        return units;
+    }
+
     // Builds the configuration; expects no log line and no exception.
     jobject build_quietly(const controller_config_t *root)
     {
@@ -207,6 +220,58 @@ TEST_F(Builder, HostNamesStopAtTheirNulOrAtTheEndOfTheirBuffer)
     EXPECT_EQ(at(conf, "controller.hostname"), "\"" + std::string(256, 'c') + "\"");
     EXPECT_EQ(at(conf, "controller.members[0].hostname"), "\"" + std::string(255, 'm') + "\"");
     EXPECT_EQ(at(conf, "controller.members[1].hostname"), "\"short\"");
+}
+
+// Host names reach Java as modified UTF-8 reads, and a 4-byte sequence of plain UTF-8 as
+// its surrogate pair; bytes that are neither form give what NewStringUTF makes of them.
+TEST_F(Builder, HostNamesInModifiedOrPlainUtf8GiveTheSameString)
+{
+    struct Case {
+        const char *what;
+        std::string bytes;
+        std::u16string expected;
+    } cases[] = {
+        {"plain UTF-8", "rsmctl\xF0\x9F\x98\x80", u"rsmctl\U0001F600"},
+        {"modified UTF-8", "rsmctl\xED\xA0\xBD\xED\xB8\x80", u"rsmctl\U0001F600"},
+        {"both, and U+0000 as C0 80", "\xF0\x9F\x98\x80-\xED\xA0\xBD\xED\xB8\x80\xC0\x80\xC3\xA9\xE2\x82\xAC",
+         std::u16string(u"\U0001F600-\U0001F600") + u'\0' + u"\u00E9\u20AC"},
+        {"the highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        // Neither form: the text goes to NewStringUTF as it stands. It counts one character
+        // a byte that is no continuation byte, and takes a byte it cannot read as the
+        // character of that value.
+        {"a 4-byte sequence beside a stray continuation byte", "a\xF0\x9F\x98\x80\x80", u"a\u00F0"},
+        {"a stray continuation byte", "a\x80z", u"a\u0080"},
+        {"a lead byte cut short", "ab\xE2\x82", u"ab\u00E2"},
+        {"a 4-byte sequence cut short", "rsmctl\xF0\x9F\x98", u"rsmctl\u00F0"},
+        {"an overlong form", "\xC1\x81x", u"Ax"},
+        {"a code point above U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4"},
+        {"a byte no form has", "x\xFFy", u"x\u00FFy"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree tree(tree_with(0, 0, 0, 1));
+        std::memcpy(tree.root->hostname, c.bytes.data(), c.bytes.size());
+        std::memcpy(tree.root->members[0]->hostname, c.bytes.data(), c.bytes.size());
+        NativeFrame scope(env, 64);
+        jobject conf = build_quietly(tree.root);
+        ASSERT_NE(conf, nullptr);
+        EXPECT_EQ(utf16_at(conf, "controller.hostname"), c.expected);
+        EXPECT_EQ(utf16_at(conf, "controller.members[0].hostname"), c.expected);
+    }
+}
+
+// A 4-byte sequence that the end of a member's buffer cuts is no sequence: the name keeps
+// what NewStringUTF makes of its bytes.
+TEST_F(Builder, AFourByteSequenceCutByTheBufferEndIsNotJoined)
+{
+    Tree tree(tree_with(0, 0, 0, 1));
+    char *name = tree.root->members[0]->hostname;
+    std::memset(name, 'm', MEMBER_HOSTNAME_SIZE);
+    std::memcpy(name + MEMBER_HOSTNAME_SIZE - 2, "\xF0\x9F", 2);
+    std::memcpy(tree.root->members[0]->exported_ncslices, "\x98\x80", 2);  // what follows the buffer
+    jobject conf = build_quietly(tree.root);
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(utf16_at(conf, "controller.members[0].hostname"), std::u16string(MEMBER_HOSTNAME_SIZE - 2, u'm') + u"\u00F0");
 }
 
 // A level that cannot be made stops the whole build: its lines, then null, nothing more.

@@ -1,6 +1,6 @@
 // The builder when a constructor throws: the toolkit's line, then the builder's own where
 // it has one, then nothing more; getConfigData replaces the constructor's exception with
-// its own. Runs with the replacement classes of builder_throwing/ (see CMakeLists.txt),
+// its own. Runs with the replacement classes that the build writes (see CMakeLists.txt),
 // whose constructors throw for marker values.
 #include <string>
 #include <vector>

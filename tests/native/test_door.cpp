@@ -9,11 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,26 @@ int count_open_fds()
     return n;
 }
 
+// Fills the connection queue of the socket listening at path (never accepted) until a
+// non-blocking connect gets EAGAIN; the connections stay queued while the result lives.
+std::vector<UniqueFd> fill_queue(const std::string &path)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    std::vector<UniqueFd> queued;
+    for (int i = 0; i < 1000; ++i) {
+        UniqueFd client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (connect(client.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+            EXPECT_EQ(errno, EAGAIN) << strerror(errno);
+            return queued;
+        }
+        queued.push_back(std::move(client));
+    }
+    ADD_FAILURE() << "the queue of " << path << " never filled";
+    return queued;
+}
+
 // A socket of the given type bound at path; listening when listen_too.
 UniqueFd bind_socket(const std::string &path, int type, bool listen_too)
 {
@@ -79,6 +102,76 @@ UniqueFd bind_socket(const std::string &path, int type, bool listen_too)
         EXPECT_EQ(listen(sock.get(), 4), 0);
     }
     return sock;
+}
+
+// What door_info answered: rc, its errno, and di_target when rc is 0.
+struct Answer {
+    int rc = -1, err = 0;
+    pid_t target = 0;
+};
+
+// door_info on path in a child process whose user (real, effective, group) is uid, so that
+// the sockets' listener, this process, stays apart from the caller.
+Answer info_as(uid_t uid, const std::string &path)
+{
+    int pipe_fds[2];
+    EXPECT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+    UniqueFd reader(pipe_fds[0]), writer(pipe_fds[1]);
+    pid_t pid = fork();
+    if (pid == 0) {
+        Answer a;
+        if (setresgid(uid, uid, uid) == 0 && setresuid(uid, uid, uid) == 0) {
+            int fd = open(path.c_str(), DOOR_OPEN_FLAGS);
+            door_info_t info{};
+            a.rc = door_info(fd, &info);
+            a.err = errno;
+            a.target = info.di_target;
+        } else {
+            a.err = -errno;  // never an errno of door_info
+        }
+        _exit(write(writer.get(), &a, sizeof a) == sizeof a ? 0 : 1);
+    }
+    writer.reset();
+    Answer a;
+    EXPECT_EQ(read(reader.get(), &a, sizeof a), static_cast<ssize_t>(sizeof a));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return a;
+}
+
+// The answers of many probes, by kind.
+struct Tally {
+    std::atomic<int> server{0};  // live, di_target the daemon's pid
+    std::atomic<int> full{0};    // live, di_target unknown (a full queue)
+    std::atomic<int> exited{0};  // di_target -1
+    std::atomic<int> other{0};   // a failure or another di_target
+    int live() const { return server + full; }
+};
+
+// Counts into tally the answers of threads threads, each probing the door at path calls
+// times through door_info as the probe does (door_info alone: the probe's log lines would
+// only flood the test's output).
+void probe_from_threads(const std::string &path, int threads, int calls, pid_t server, Tally &tally)
+{
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < calls; ++i) {
+                UniqueFd fd(open(path.c_str(), DOOR_OPEN_FLAGS));
+                door_info_t info{};
+                int rc = fd ? door_info(fd.get(), &info) : -1;
+                std::atomic<int> &kind = rc != 0                                 ? tally.other
+                                         : info.di_target == server              ? tally.server
+                                         : info.di_target == DOOR_TARGET_UNKNOWN ? tally.full
+                                         : info.di_target == -1                  ? tally.exited
+                                                                                 : tally.other;
+                ++kind;
+            }
+        });
+    }
+    for (std::thread &w : workers) {
+        w.join();
+    }
 }
 
 class Door : public ::testing::Test {
@@ -116,6 +209,46 @@ protected:
         return rc;
     }
 
+    // Starts the stand-in daemon at door; *pid is its process id once it listens, 0 when
+    // the test is skipped (no daemon given) or has failed.
+    void start_daemon(const std::string &door, pid_t *pid)
+    {
+        *pid = 0;
+        const char *doord = std::getenv("DIVIZIRA_DOORD");
+        if (doord == nullptr) {
+            GTEST_SKIP() << "DIVIZIRA_DOORD (the stand-in daemon's path) is not set";
+        }
+        std::string pidfile = at("doord.pid");
+        std::string args[] = {doord, "--pidfile", pidfile, door};
+        char *argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t spawned = 0;
+        int rc = posix_spawn(&spawned, doord, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(rc, 0) << doord << ": " << strerror(rc);
+        for (int i = 0; i < 500; ++i) {
+            if (access(pidfile.c_str(), F_OK) == 0) {  // written once the socket listens
+                *pid = spawned;
+                return;
+            }
+            usleep(10000);
+        }
+        kill(spawned, SIGKILL);
+        waitpid(spawned, nullptr, 0);
+        FAIL() << "the daemon wrote no pid file within 5 s";
+    }
+
+    // Stops the daemon with SIGTERM; it must exit with 0.
+    void stop_daemon(pid_t pid)
+    {
+        kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
     std::string dir;
     JNIEnv *env = jvm_env();
     NativeFrame frame{env};
@@ -123,7 +256,10 @@ protected:
 
 TEST_F(Door, DoorInfoTellsTheCasesApart)
 {
+    // "live" never accepts and never answers: without a protocol, a listener is a server.
     UniqueFd live = bind_socket(at("live"), SOCK_STREAM, true);
+    UniqueFd full = bind_socket(at("full"), SOCK_STREAM, true);
+    std::vector<UniqueFd> queued = fill_queue(at("full"));
     { UniqueFd closed = bind_socket(at("stale"), SOCK_STREAM, true); }
     UniqueFd unlistened = bind_socket(at("bound"), SOCK_STREAM, false);
     UniqueFd datagram = bind_socket(at("dgram"), SOCK_DGRAM, false);
@@ -135,7 +271,8 @@ TEST_F(Door, DoorInfoTellsTheCasesApart)
         int rc, err;
         pid_t target;  // when rc is 0
     } cases[] = {
-        {"live", 0, 0, getpid()},   {"stale", 0, 0, -1},          {"bound", 0, 0, -1},
+        {"live", 0, 0, getpid()},   {"full", 0, 0, DOOR_TARGET_UNKNOWN},
+        {"stale", 0, 0, -1},        {"bound", 0, 0, -1},
         {"plain", -1, EBADF, 0},    {"folder", -1, EBADF, 0},     {"dgram", -1, EPROTOTYPE, 0},
     };
     for (const Case &c : cases) {
@@ -186,49 +323,94 @@ TEST_F(Door, ConnectionReachesTheOpenedFile)
 // The server's process id is the daemon's, not the caller's.
 TEST_F(Door, DaemonProgramIsTheServer)
 {
-    const char *doord = std::getenv("DIVIZIRA_DOORD");
-    if (doord == nullptr) {
-        GTEST_SKIP() << "DIVIZIRA_DOORD (the stand-in daemon's path) is not set";
-    }
-    std::string door = at("rsm/vuv_odez_door"), pidfile = at("doord.pid");
-    std::string args[] = {doord, "--pidfile", pidfile, door};
-    char *argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string door = at("rsm/vuv_odez_door");
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, doord, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    bool listening = false;
-    for (int i = 0; i < 500 && !listening; ++i) {
-        listening = access(pidfile.c_str(), F_OK) == 0;  // written once the socket listens
-        if (!listening) {
-            usleep(10000);
-        }
+    start_daemon(door, &pid);
+    if (pid == 0) {
+        return;  // skipped or failed, and said why
     }
-    if (!listening) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        FAIL() << "the daemon wrote no pid file within 5 s";
-    }
-
     door_info_t info{};
     int err = 0;
     EXPECT_EQ(info_of(door, &info, &err), 0);
     EXPECT_EQ(info.di_target, pid);
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    stop_daemon(pid);
     EXPECT_EQ(info_of(door, &info, &err), 0) << "the socket file stays behind";
     EXPECT_EQ(info.di_target, -1);
+}
+
+// Probes from many threads at once fill the daemon's connection queue; a full queue still
+// has a listener behind it, so every answer is "live" while the daemon runs, and "exited"
+// once it has stopped.
+TEST_F(Door, EveryProbeFrom32ThreadsFindsTheDaemon)
+{
+    constexpr int threads = 32, calls = 2000;
+    std::string door = at("rsm/vuv_odez_door");
+    pid_t pid = 0;
+    start_daemon(door, &pid);
+    if (pid == 0) {
+        return;
+    }
+    Tally running, stopped;
+    probe_from_threads(door, threads, calls, pid, running);
+    stop_daemon(pid);
+    probe_from_threads(door, threads, calls, pid, stopped);
+    std::printf("%d threads x %d probes, daemon running: %d true (%d of the daemon's pid, %d with a full queue), "
+                "%d false\n", threads, calls, running.live(), running.server.load(), running.full.load(),
+                running.other.load() + running.exited.load());
+    std::printf("daemon stopped: %d true, %d false (%d exited)\n", stopped.live(),
+                stopped.other.load() + stopped.exited.load(), stopped.exited.load());
+    EXPECT_EQ(running.live(), threads * calls);
+    EXPECT_EQ(stopped.exited.load(), threads * calls);
+}
+
+// Who may bind a socket in the door's folder is not known, so only a socket file of root or
+// of the calling user is a door. The probes run in children, as root and as the user nobody.
+TEST_F(Door, OnlyASocketOfRootOrOfTheCallerIsADoor)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a socket file another owner needs root";
+    }
+    constexpr uid_t NOBODY = 65534, OTHER = 65533;
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0) << "the child must reach the sockets";
+    UniqueFd root = bind_socket(at("root"), SOCK_STREAM, true);
+    UniqueFd nobody = bind_socket(at("nobody"), SOCK_STREAM, true);
+    UniqueFd other = bind_socket(at("other"), SOCK_STREAM, true);
+    ASSERT_EQ(chmod(at("root").c_str(), 0666), 0);  // as the daemon leaves its door
+    ASSERT_EQ(lchown(at("nobody").c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(lchown(at("other").c_str(), OTHER, OTHER), 0);
+
+    struct Case {
+        const char *name;
+        uid_t caller;
+        int rc, err;
+    } cases[] = {
+        {"root", 0, 0, 0},       {"nobody", 0, -1, EBADF},      {"other", 0, -1, EBADF},
+        {"root", NOBODY, 0, 0},  {"nobody", NOBODY, 0, 0},      {"other", NOBODY, -1, EBADF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " probed by uid " + std::to_string(c.caller));
+        Answer a = info_as(c.caller, at(c.name));
+        EXPECT_EQ(a.rc, c.rc);
+        if (c.rc == 0) {
+            EXPECT_EQ(a.target, getpid());
+        } else {
+            EXPECT_EQ(a.err, c.err);
+        }
+    }
+
+    jboolean result = JNI_TRUE;
+    Output o = capture([&] { result = probe_door(env, at("nobody").c_str()); });
+    EXPECT_EQ(result, JNI_FALSE);
+    EXPECT_TRUE(LogIs(o.err, {opened(at("nobody")), not_a_door(at("nobody"))}));
 }
 
 // Every answer of the probe, with its lines; the descriptor is closed on every path.
 TEST_F(Door, ProbeLogsItsReasoningAndAnswers)
 {
     UniqueFd live = bind_socket(at("live"), SOCK_STREAM, true);
+    UniqueFd full = bind_socket(at("full"), SOCK_STREAM, true);
+    std::vector<UniqueFd> queued = fill_queue(at("full"));
     { UniqueFd closed = bind_socket(at("stale"), SOCK_STREAM, true); }
     UniqueFd datagram = bind_socket(at("dgram"), SOCK_DGRAM, false);
     make_file(at("plain"));
@@ -239,6 +421,7 @@ TEST_F(Door, ProbeLogsItsReasoningAndAnswers)
         jboolean result;
         std::vector<std::string> lines;
     } cases[] = {
+        {"full", JNI_TRUE, {opened(at("full")), IS_TRUE}},
         {"missing", JNI_FALSE, {open_failed(at("missing"))}},
         {"plain", JNI_FALSE, {opened(at("plain")), not_a_door(at("plain"))}},
         {"folder", JNI_FALSE, {opened(at("folder")), not_a_door(at("folder"))}},

@@ -3,6 +3,7 @@
 // hands out is followed to its release.
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +62,18 @@ protected:
         *o = capture([&] { r = Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(
                                env, nullptr, port, controller); });
         return r;
+    }
+
+    // A fresh script under which every query finds records: three_tcis(), TCIs 70 and 71
+    // with 3 and 2 links, and n links of all routes and of the route.
+    void every_query_answers(int n)
+    {
+        fake_stats_reset();
+        three_tcis();
+        fake.tci_links[{70, 2}].records = links_of(2, 0, 0, 3);
+        fake.tci_links[{71, 2}].records = links_of(2, 1, 0, 2);
+        fake.all_links.records = links_of(0, 0, 0, n);
+        fake.route_links.records = links_of(0, 0, 0, n);
     }
 
     // Three TCIs of controller 2 (ports 0, 1, 2; keys 70, 71, 72) and one of controller 5.
@@ -280,18 +293,68 @@ TEST_F(Status, AFailedGrowthKeepsEveryArrayAccountedForAndAnswersNull)
     }
 }
 
-// Counts whose sum no int holds are refused before any growth or copy: nothing is read
-// beyond the arrays really handed out.
+// Counts whose sum no int holds are refused before any growth or copy. No heap block can
+// back such counts, which the queries refuse first (below), so the join is called alone.
 TEST_F(Status, LinkCountsBeyondAnyArrayAreRefused)
 {
-    three_tcis();
-    fake.tci_links[{70, 2}].records = links_of(2, 0, 0, 1);
-    fake.tci_links[{70, 2}].count = INT_MAX - 1;
-    fake.tci_links[{71, 2}].records = links_of(2, 1, 0, 2);
-    Output o;
-    EXPECT_EQ(get_links(-1, 2, &o), nullptr);
+    int count = INT_MAX - 1;
+    auto *acc = static_cast<link_kstat_t *>(std::calloc(1, sizeof(link_kstat_t)));
+    auto *received = static_cast<link_kstat_t *>(std::calloc(2, sizeof(link_kstat_t)));
+    Output o = capture([&] { EXPECT_EQ(copy_links(&count, &acc, 2, received), -1); });
     EXPECT_TRUE(LogIs(o.err, {"divizira: cannot join 2 more links to 2147483646\n"}));
-    EXPECT_TRUE(fake.realloc_sizes.empty());
+    EXPECT_EQ(count, INT_MAX - 1);
+    std::free(acc);
+}
+
+// A count that needs more records than the heap block handed with it holds is refused as
+// a count without its array is, before anything of the block is read: INT_MAX over a block
+// of two records, and one record more than the block holds.
+TEST_F(Status, ACountBeyondItsBlockIsRefusedWithOneLine)
+{
+    auto malformed = [](const char *call, int count) {
+        return "divizira: malformed platform data, " + std::string(call) + ": heap block too small for count " +
+               std::to_string(count) + "\n";
+    };
+    struct Query {
+        const char *what;
+        const char *call;
+        std::function<jobjectArray()> run;
+        std::function<void(FakeStats &, int)> spoil;  // the call's count set to the given one
+        int records;                                  // in the call's block
+    };
+    const std::vector<Query> queries = {
+        {"getTcis", "fetch_rsm_tci_portids",
+         [this] { return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getTcis(env, nullptr); },
+         [](FakeStats &f, int n) { f.tcis.count = n; }, 4},
+        {"getLinks()", "get_all_route_links",
+         [this] { return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__(env, nullptr); },
+         [](FakeStats &f, int n) { f.all_links.count = n; }, 2},
+        {"getLinks(-1, controller), after a TCI with links", "get_tci_links",
+         [this] { return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(env, nullptr, -1, 2); },
+         [](FakeStats &f, int n) { f.tci_links[{71, 2}].count = n; }, 2},
+        {"getLinks(port, controller)", "get_tci_links",
+         [this] { return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(env, nullptr, 1, 2); },
+         [](FakeStats &f, int n) { f.tci_links[{71, 2}].count = n; }, 2},
+        {"getRouteLinks", "get_route_links",
+         [this] {
+             return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRouteLinks(env, nullptr, jstr(env, "n1"), 0);
+         },
+         [](FakeStats &f, int n) { f.route_links.count = n; }, 2},
+    };
+    for (const Query &q : queries) {
+        for (bool huge : {true, false}) {
+            int count = huge ? INT_MAX : q.records + 1;
+            SCOPED_TRACE(std::string(q.what) + ", count " + std::to_string(count));
+            every_query_answers(2);
+            q.spoil(fake, count);
+            jobjectArray result = reinterpret_cast<jobjectArray>(1);
+            Output o = capture([&] { result = q.run(); });
+            EXPECT_EQ(result, nullptr);
+            EXPECT_TRUE(LogIs(o.err, {malformed(q.call, count)}));
+            EXPECT_TRUE(NoException(env));
+            EXPECT_TRUE(EveryArrayReleasedOnce());
+        }
+    }
 }
 
 // A faulty library that reports records without handing out their array: each query
@@ -334,12 +397,7 @@ TEST_F(Status, ACountWithoutItsArrayIsRefusedWithOneLine)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fake_stats_reset();
-        three_tcis();
-        fake.tci_links[{70, 2}].records = links_of(2, 0, 0, 3);
-        fake.tci_links[{71, 2}].records = links_of(2, 1, 0, 2);
-        fake.all_links.records = links_of(0, 0, 0, 1);
-        fake.route_links.records = links_of(0, 0, 0, 1);
+        every_query_answers(1);
         c.spoil(fake);
         jobjectArray result = reinterpret_cast<jobjectArray>(1);
         Output o = capture([&] { result = c.query(); });

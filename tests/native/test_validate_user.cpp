@@ -39,8 +39,13 @@ std::string make_hash(const char *prefix, const char *password)
     return hash != nullptr ? hash : "";
 }
 
-// The settings crypt_rn was called with, in order.
+// The settings crypt_rn was called with, in order, and the byte lengths of the phrases.
 std::vector<std::string> crypt_settings;
+std::vector<size_t> crypt_phrase_lengths;
+
+// U+1F600 as a Java text holds it (a surrogate pair, modified UTF-8) and as passwd hashes it.
+const std::string SMILE_MODIFIED = "\xED\xA0\xBD\xED\xB8\x80";
+const std::string SMILE_UTF8 = "\xF0\x9F\x98\x80";
 
 } // namespace
 
@@ -49,6 +54,7 @@ extern "C" char *crypt_rn(const char *phrase, const char *setting, void *data, i
     using Crypt = char *(*)(const char *, const char *, void *, int);
     static Crypt real = reinterpret_cast<Crypt>(dlsym(RTLD_NEXT, "crypt_rn"));
     crypt_settings.push_back(setting);
+    crypt_phrase_lengths.push_back(std::strlen(phrase));
     return real(phrase, setting, data, size);
 }
 
@@ -92,6 +98,10 @@ protected:
         shadow.hashes["sha"] = make_hash("$6$", "correct horse");
         shadow.hashes["yes"] = make_hash("$y$", "battery staple");
         shadow.hashes["utf"] = make_hash("$6$", "p\xC3\xA4sswort");
+        shadow.hashes["smile"] = make_hash("$y$", ("p" + SMILE_UTF8 + "ss").c_str());
+        shadow.hashes["r" + SMILE_UTF8 + "t"] = make_hash("$6$", "x");
+        shadow.hashes["lone"] = make_hash("$6$", "a\xED\xA0\xBD" "b");
+        shadow.hashes["cut"] = make_hash("$6$", "correct");
         shadow.hashes["empty"] = "";
         shadow.hashes["locked"] = "!";
         shadow.hashes["locked-hash"] = "!" + shadow.hashes["sha"];
@@ -102,6 +112,7 @@ protected:
     jboolean validate(jstring user, jstring password)
     {
         crypt_settings.clear();
+        crypt_phrase_lengths.clear();
         jboolean result = JNI_FALSE;
         Output o = capture([&] {
             result = Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_validateUser(env, nullptr, user, password);
@@ -111,7 +122,11 @@ protected:
         EXPECT_TRUE(NoException(env));
         return result;
     }
-    jboolean validate(const char *user, const char *password) { return validate(jstr(env, user), jstr(env, password)); }
+    // The texts in modified UTF-8, as a Java string holds them.
+    jboolean validate(const std::string &user, const std::string &password)
+    {
+        return validate(jstr(env, user), jstr(env, password));
+    }
 
     JNIEnv *env = jvm_env();
     NativeFrame frame{env, 64};
@@ -131,6 +146,16 @@ TEST_F(ValidateUser, AcceptsOnlyTheRightPasswordOfAnAccountWithAHash)
         {"yes", "correct horse", JNI_FALSE},
         {"utf", "p\xC3\xA4sswort", JNI_TRUE},  // a Java text beyond ASCII reaches crypt as UTF-8
         {"utf", "passwort", JNI_FALSE},
+        // Plain UTF-8 to the lookup and to crypt: a supplementary character as its 4-byte
+        // sequence, an unpaired surrogate as modified UTF-8 gives it.
+        {"smile", "p\xED\xA0\xBD\xED\xB8\x80ss", JNI_TRUE},
+        {"smile", "pss", JNI_FALSE},
+        {"r\xED\xA0\xBD\xED\xB8\x80t", "x", JNI_TRUE},
+        {"lone", "a\xED\xA0\xBD" "b", JNI_TRUE},
+        // U+0000 (C0 80 in a Java text) is never in a valid text, and never cuts one short.
+        {"cut", "correct\xC0\x80horse", JNI_FALSE},
+        {"cut", "correct", JNI_TRUE},
+        {"sha\xC0\x80", "correct horse", JNI_FALSE},
         {"empty", "", JNI_FALSE},
         {"empty", "anything", JNI_FALSE},
         {"nullhash", "", JNI_FALSE},
@@ -143,6 +168,21 @@ TEST_F(ValidateUser, AcceptsOnlyTheRightPasswordOfAnAccountWithAHash)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.user) + " / " + c.password);
         EXPECT_EQ(validate(c.user, c.password), c.result);
+    }
+}
+
+// A long text is copied in blocks of units; a pair on a block's edge stays one character.
+TEST_F(ValidateUser, ACharacterOnABlockEdgeOfTheCopyStaysWhole)
+{
+    for (const char *lead : {"", "x"}) {
+        SCOPED_TRACE(std::string("lead \"") + lead + "\"");
+        std::string java = lead, plain = lead;
+        for (int i = 0; i < 100; ++i) {  // 200 units, 400 bytes: within crypt's limit
+            java += SMILE_MODIFIED;
+            plain += SMILE_UTF8;
+        }
+        shadow.hashes["many"] = make_hash("$6$", plain.c_str());
+        EXPECT_EQ(validate("many", java), JNI_TRUE);
     }
 }
 
@@ -188,22 +228,29 @@ TEST_F(ValidateUser, TextsOf2048UnitsOrBytesAreRefusedBeforeTheLookup)
 {
     struct Case {
         const char *what;
-        jchar unit;
-        int units;
+        std::string piece;  // a character in modified UTF-8, repeated
+        int count;
         bool user_side;     // the long text is the user name (else the password)
         int refused_given;  // 0: accepted
     } cases[] = {
-        {"user name of 2047 units", 'u', 2047, true, 0},
-        {"user name of 2048 units", 'u', 2048, true, 2048},
-        {"user name of 1024 two-byte units", 0x00e9, 1024, true, 2048},
-        {"user name of 683 three-byte units", 0x20ac, 683, true, 2049},
-        {"password of 2047 units", 'p', 2047, false, 0},
-        {"password of 2048 units", 'p', 2048, false, 2048},
+        {"user name of 2047 units", "u", 2047, true, 0},
+        {"user name of 2048 units", "u", 2048, true, 2048},
+        {"user name of 1024 two-byte units", "\xC3\xA9", 1024, true, 2048},
+        {"user name of 683 three-byte units", "\xE2\x82\xAC", 683, true, 2049},
+        // Counted in modified UTF-8 (6 bytes each), though plain UTF-8 takes 4.
+        {"user name of 341 supplementary characters", SMILE_MODIFIED, 341, true, 0},
+        {"user name of 342 supplementary characters", SMILE_MODIFIED, 342, true, 2052},
+        {"password of 2047 units", "p", 2047, false, 0},
+        {"password of 2048 units", "p", 2048, false, 2048},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         shadow.calls = 0;
-        jstring longer = repeat(env, c.unit, c.units);
+        std::string text;
+        for (int i = 0; i < c.count; ++i) {
+            text += c.piece;
+        }
+        jstring longer = jstr(env, text);
         jstring other = jstr(env, c.user_side ? "correct horse" : "sha");
         jstring user = c.user_side ? longer : other;
         jstring password = c.user_side ? other : longer;
@@ -246,6 +293,8 @@ TEST_F(ValidateUser, ThePasswordIsHashedOnceWithTheStoredOrTheDummySetting)
         {"nullhash", "x", JNI_FALSE, {dummy}},
         {"locked", "!", JNI_FALSE, {"!", dummy}},
         {"locked-hash", "correct horse", JNI_FALSE, {shadow.hashes["locked-hash"], dummy}},
+        {"cut", "correct\xC0\x80horse", JNI_FALSE, {dummy}},
+        {"sha\xC0\x80", "correct horse", JNI_FALSE, {dummy}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user);
@@ -279,12 +328,26 @@ TEST(SameHash, EqualOnlyForTheSameTextOfTheSameLength)
     }
 }
 
-// crypt refuses passphrases of 512 bytes or more: no result, so false.
-TEST_F(ValidateUser, APasswordThatCryptRefusesIsFalse)
+// crypt refuses passphrases of CRYPT_MAX_PASSPHRASE_SIZE (512) bytes or more at once, under
+// any setting. Such a password never matches, for a known user or an unknown one alike, and
+// its cut to 511 bytes is hashed with the dummy, so that it costs a full hash as well.
+TEST_F(ValidateUser, APasswordThatCryptRefusesIsFalseAfterAFullHash)
 {
-    std::string longer(600, 'x');
-    shadow.hashes["long"] = shadow.hashes["sha"];
-    EXPECT_EQ(validate("long", longer.c_str()), JNI_FALSE);
+    std::string longest(CRYPT_MAX_PASSPHRASE_SIZE - 1, 'x');
+    shadow.hashes["long"] = make_hash("$y$", longest.c_str());
+    EXPECT_EQ(validate("long", longest), JNI_TRUE);
+    EXPECT_EQ(crypt_phrase_lengths, std::vector<size_t>{longest.size()});
+
+    struct Case {
+        const char *user;
+        size_t length;
+    } cases[] = {{"long", 512}, {"long", 600}, {"nobody", 512}, {"nobody", 2047}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + std::to_string(c.length));
+        EXPECT_EQ(validate(c.user, std::string(c.length, 'x')), JNI_FALSE);
+        EXPECT_EQ(crypt_settings, std::vector<std::string>{DUMMY_HASH_SETTING});
+        EXPECT_EQ(crypt_phrase_lengths, std::vector<size_t>{longest.size()});
+    }
 }
 
 } // namespace

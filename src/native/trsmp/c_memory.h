@@ -46,6 +46,13 @@ public:
         reset();
         return &ptr_;
     }
+    // For a call that may move or replace what is held (realloc) and stores where it is
+    // now: what it stores is held from then on. Nothing is released first.
+    T **in_out()
+    {
+        static_assert(!Wipe, "a wiped block must be allocated by its owner");
+        return &ptr_;
+    }
     T *release()
     {
         count_ = 0;

@@ -13,6 +13,7 @@
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
 #include "divizira_config_from_java.h"
+#include "divizira_platform_calls.h"
 #include "java_names.h"
 #include "jni_utils.h"
 #include "messages.h"
@@ -33,13 +34,14 @@ constexpr char MSG_INITIAL_CONFIG_FAILED[] = "divizira: trsm_initial_config fail
 constexpr char MSG_REPLACE_CONFIG_FAILED[] = "divizira: trsm_replace_config failed\n";
 constexpr char MSG_ERRNO[] = "errno = %d\n";
 constexpr char MSG_GET_TCIS_FAILED[] = "divizira: get_tcis failed\n";
-constexpr char MSG_WITH_STATUS[] = "%s with status = %d";
+// Appended to the failure text when the library refuses the list.
+constexpr char MSG_WITH_STATUS[] = " with status = %d";
 constexpr char MSG_DELETE_FAILED[] = "ERROR: deleteRsmController failed with errno = %d\n";
 
 // Releases a whole tree through the library; a refusal replaces the buffer's text.
 int release_tree(controller_config_t *root)
 {
-    if (trsm_free_config(root) != 0) {
+    if (guarded_trsm_free_config(root) != 0) {
         log_text(MSG_FREE_CONFIG_FAILED);
         return -1;
     }
@@ -55,14 +57,11 @@ controller_config_t *read_configuration(JNIEnv *env, const char *failure_format,
     compose(failure_format, static_cast<int>(controller_id));
     auto *root = static_cast<controller_config_t *>(std::calloc(1, sizeof(controller_config_t)));
     if (root == nullptr) {
-        log_message(MSG_OUT_OF_MEMORY);
-        log_buffer();
-        raise_buffer(env);
+        fail_composed(env, MSG_OUT_OF_MEMORY);
         return nullptr;
     }
     if (build_controller(env, configuration, root) != 0) {
-        log_message(MSG_BUILD_FAILED);
-        log_buffer();
+        log_buffer(MSG_BUILD_FAILED);
         release_tree(root);
         raise_buffer(env);
         return nullptr;
@@ -78,8 +77,7 @@ void log_initial_refused(int err)
 
 void log_replace_refused(int err)
 {
-    log_message(MSG_REPLACE_CONFIG_FAILED);
-    log_buffer();
+    log_buffer(MSG_REPLACE_CONFIG_FAILED);
     log_into(msg_string, MSG_ERRNO, err);
 }
 
@@ -107,26 +105,21 @@ void apply_configuration(JNIEnv *env, const char *failure_format, int32_t (*call
 using ListCall = int32_t (*)(int32_t, int32_t, int32_t *);
 
 // installRsmController and enableRsmController: the TCI list goes to the library call.
-void hand_over_tcis(JNIEnv *env, const char *failure_format, bool log_list_failure, ListCall call,
+// list_cause is the line logged ahead of the failure text when the list cannot be read, or null.
+void hand_over_tcis(JNIEnv *env, const char *failure_format, const char *list_cause, ListCall call,
                     jint controller_id, jobject configuration)
 {
     compose(failure_format, static_cast<int>(controller_id));
     int32_t count = 0;
     int32_t *raw = nullptr;
     if (get_tcis(env, configuration, &count, &raw) != 0) {
-        if (log_list_failure) {
-            log_message(MSG_GET_TCIS_FAILED);
-        }
-        log_buffer();
-        raise_buffer(env);
+        fail_composed(env, list_cause);
         return;
     }
     CPtr<int32_t> tcis(raw);
     int32_t status = call(controller_id, count, tcis.get());
     if (status != 0) {
-        char failure[MSG_STRING_SIZE];
-        std::snprintf(failure, sizeof failure, "%s", msg_string);
-        fail(env, MSG_WITH_STATUS, failure, static_cast<int>(status));
+        fail_with_suffix(env, MSG_WITH_STATUS, static_cast<int>(status));
     }
 }
 
@@ -153,45 +146,47 @@ int get_tcis(JNIEnv *env, jobject configuration, int32_t *count, int32_t **tcis)
     return 0;
 }
 
+// Kept on purpose as a debugging aid; nothing in the library calls it.
 void dump_config(controller_config_t *tree, const char *prefix)
 {
     char file_name[4096];
     // The seconds as a long long: time_t is 64 bits here, which "%d" would not take.
     std::snprintf(file_name, sizeof file_name, "%s%lld", prefix, static_cast<long long>(std::time(nullptr)));
-    trsm_save_config(file_name, tree);
+    guarded_trsm_save_config(file_name, tree);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_initialRsmController(
     JNIEnv *env, jclass, jint controller_id, jobject configuration)
 {
-    apply_configuration(env, MSG_INITIAL_FAILED, trsm_initial_config, log_initial_refused, controller_id,
+    apply_configuration(env, MSG_INITIAL_FAILED, guarded_trsm_initial_config, log_initial_refused, controller_id,
                         configuration);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_replaceRsmController(
     JNIEnv *env, jclass, jint controller_id, jobject configuration)
 {
-    apply_configuration(env, MSG_REPLACE_FAILED, trsm_replace_config, log_replace_refused, controller_id,
+    apply_configuration(env, MSG_REPLACE_FAILED, guarded_trsm_replace_config, log_replace_refused, controller_id,
                         configuration);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_installRsmController(
     JNIEnv *env, jclass, jint controller_id, jobject configuration)
 {
-    hand_over_tcis(env, MSG_INSTALL_FAILED, true, trsm_install_config, controller_id, configuration);
+    hand_over_tcis(env, MSG_INSTALL_FAILED, MSG_GET_TCIS_FAILED, guarded_trsm_install_config, controller_id,
+                   configuration);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_enableRsmController(
     JNIEnv *env, jclass, jint controller_id, jobject configuration)
 {
-    hand_over_tcis(env, MSG_ENABLE_FAILED, false, trsm_enable_config, controller_id, configuration);
+    hand_over_tcis(env, MSG_ENABLE_FAILED, nullptr, guarded_trsm_enable_config, controller_id, configuration);
 }
 
 JNIEXPORT void JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_deleteRsmController(JNIEnv *env,
                                                                                                    jclass,
                                                                                                    jint controller_id)
 {
-    if (trsm_remove_config(controller_id) != 0) {
+    if (guarded_trsm_remove_config(controller_id) != 0) {
         fail(env, MSG_DELETE_FAILED, errno);
     }
 }

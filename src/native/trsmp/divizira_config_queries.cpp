@@ -7,6 +7,7 @@
 #include "divizira.h"
 #include "divizira_config_to_java.h"
 #include "divizira_config_queries.h"
+#include "divizira_platform_calls.h"
 #include "jni_utils.h"
 #include "msg_utils.h"
 #include "trsmconf.h"
@@ -17,6 +18,16 @@ constexpr const char *MSG_NO_CONTROLLERS = "divizira: No controllers\n";
 constexpr const char *MSG_NO_CONTROLLER_ARRAY = "divizira: Could not create Controller array\n";
 constexpr const char *MSG_GET_CONFIG_FAILED = "divizira: Error Getting Configuration for Controller ID %d\n";
 constexpr const char *MSG_BUILD_FAILED = "divizira: Error Building Java Configuration for Controller ID %d\n";
+// debug_controller's lines: the first, the root record's scalar fields, the last.
+constexpr const char *DEBUG_CONTROLLER_BEGIN = "DEBUG: controller\n";
+constexpr const char *DEBUG_PROTOCOL_VERSION = "config_protocol_version = %d\n";
+constexpr const char *DEBUG_CONTROLLER_ID = "controller_id = %d\n";
+constexpr const char *DEBUG_FMNODEID = "fmnodeid = %lld\n";
+constexpr const char *DEBUG_HOSTNAME = "hostname = %.*s\n";
+constexpr const char *DEBUG_VERSION_STAMP = "version_stamp = %lld\n";
+constexpr const char *DEBUG_CNODEID = "cnodeid = %d\n";
+constexpr const char *DEBUG_NMEMBERS = "nmembers = %d\n";
+constexpr const char *DEBUG_CONTROLLER_END = "DEBUG: controller ... done\n";
 // The result of trsm_get_config for an id without a configuration.
 constexpr int32_t NO_CONFIGURATION = -1;
 
@@ -25,7 +36,7 @@ constexpr int32_t NO_CONFIGURATION = -1;
 JNIEXPORT jintArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRsmControllers(JNIEnv *env,
                                                                                                    jclass)
 {
-    int32_t n = trsm_get_num_controllers();
+    int32_t n = guarded_trsm_get_num_controllers();
     if (n <= 0) {
         log_text(MSG_NO_CONTROLLERS);
         return nullptr;
@@ -38,23 +49,19 @@ JNIEXPORT jintArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIViz
     jsize found = 0;
     for (int32_t id = 0; id < n; id++) {
         controller_config_t *root = nullptr;
-        if (trsm_get_config(id, &root) == NO_CONFIGURATION) {
+        if (guarded_trsm_get_config(id, &root) == NO_CONFIGURATION) {
             continue;
         }
         ids[found++] = id;
         // Any other result lists the id; only a tree the probe handed out is released.
-        if (root != nullptr && trsm_free_config(root) != 0) {
+        if (root != nullptr && guarded_trsm_free_config(root) != 0) {
             fail_text(env, MSG_FREE_CONFIG_FAILED);
             return nullptr;
         }
     }
-    jintArray result = env->NewIntArray(found);
+    jintArray result = new_int_array(env, reinterpret_cast<const jint *>(ids.get()), found);
     if (result == nullptr) {
         fail_text(env, MSG_NO_CONTROLLER_ARRAY);
-        return nullptr;
-    }
-    if (found > 0) {
-        env->SetIntArrayRegion(result, 0, found, reinterpret_cast<const jint *>(ids.get()));
     }
     return result;
 }
@@ -63,7 +70,7 @@ JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizir
                                                                                              jint controller_id)
 {
     controller_config_t *root = nullptr;
-    if (trsm_get_config(controller_id, &root) != 0) {
+    if (guarded_trsm_get_config(controller_id, &root) != 0) {
         fail(env, MSG_GET_CONFIG_FAILED, static_cast<int>(controller_id));
         return nullptr;
     }
@@ -76,34 +83,34 @@ JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizir
     }
     jobject configuration = create_jcontroller(env, root);
     if (configuration == nullptr) {
-        log_into(msg_string, MSG_BUILD_FAILED, static_cast<int>(controller_id));
-        if (trsm_free_config(root) != 0) {
+        // Raised before the release, which calls no JNI function: the build failure is what
+        // Java hears about, also when the release fails too and its line takes the buffer.
+        fail(env, MSG_BUILD_FAILED, static_cast<int>(controller_id));
+        if (guarded_trsm_free_config(root) != 0) {
             log_text(MSG_FREE_CONFIG_FAILED);
         }
-        // The build failure is what Java hears about, also when the release failed too.
-        compose(MSG_BUILD_FAILED, static_cast<int>(controller_id));
-        raise_buffer(env);
         return nullptr;
     }
-    if (trsm_free_config(root) != 0) {
+    if (guarded_trsm_free_config(root) != 0) {
         fail_text(env, MSG_FREE_CONFIG_FAILED);
     }
     return configuration;
 }
 
-// Debugging aid, called from nowhere: the root record's scalar fields, one per line.
+// Kept on purpose as a debugging aid; nothing in the library calls it.
+// The root record's scalar fields, one per line.
 void debug_controller(const controller_config_t *root)
 {
     if (root == nullptr) {
         return;
     }
-    log_message("DEBUG: controller\n");
-    log_into(msg_string, "config_protocol_version = %d\n", static_cast<int>(root->config_protocol_version));
-    log_into(msg_string, "controller_id = %d\n", static_cast<int>(root->controller_id));
-    log_into(msg_string, "fmnodeid = %lld\n", static_cast<long long>(root->fmnodeid));
-    log_into(msg_string, "hostname = %.*s\n", static_cast<int>(sizeof root->hostname), root->hostname);
-    log_into(msg_string, "version_stamp = %lld\n", static_cast<long long>(root->version_stamp));
-    log_into(msg_string, "cnodeid = %d\n", static_cast<int>(root->cnodeid));
-    log_into(msg_string, "nmembers = %d\n", static_cast<int>(root->nmembers));
-    log_message("DEBUG: controller ... done\n");
+    log_message(DEBUG_CONTROLLER_BEGIN);
+    log_into(msg_string, DEBUG_PROTOCOL_VERSION, static_cast<int>(root->config_protocol_version));
+    log_into(msg_string, DEBUG_CONTROLLER_ID, static_cast<int>(root->controller_id));
+    log_into(msg_string, DEBUG_FMNODEID, static_cast<long long>(root->fmnodeid));
+    log_into(msg_string, DEBUG_HOSTNAME, static_cast<int>(sizeof root->hostname), root->hostname);
+    log_into(msg_string, DEBUG_VERSION_STAMP, static_cast<long long>(root->version_stamp));
+    log_into(msg_string, DEBUG_CNODEID, static_cast<int>(root->cnodeid));
+    log_into(msg_string, DEBUG_NMEMBERS, static_cast<int>(root->nmembers));
+    log_message(DEBUG_CONTROLLER_END);
 }

@@ -6,6 +6,7 @@
 
 #include "c_memory.h"
 #include "divizira.h"
+#include "divizira_record_texts.h"
 #include "java_names.h"
 #include "jni_utils.h"
 
@@ -45,17 +46,7 @@ jstring new_hostname(JNIEnv *env, const char *buffer, size_t size)
     size_t n = strnlen(buffer, size < CONTROLLER_HOSTNAME_SIZE ? size : CONTROLLER_HOSTNAME_SIZE);
     std::memcpy(text, buffer, n);
     text[n] = '\0';
-    return env->NewStringUTF(text);
-}
-
-// An int array holding the values; null (the VM's error pending) when it cannot be made.
-jintArray new_int_array(JNIEnv *env, const jint *values, jsize length)
-{
-    jintArray array = env->NewIntArray(length);
-    if (array != nullptr && length > 0) {
-        env->SetIntArrayRegion(array, 0, length, values);
-    }
-    return array;
+    return new_record_string(env, text);
 }
 
 // An int array of n bytes, each widened to 0..255.

@@ -10,6 +10,7 @@
 #include "c_memory.h"
 #include "com_kel_tolvane_fabric_management_tvrsmp_DIVizira.h"
 #include "divizira.h"
+#include "divizira_platform_calls.h"
 #include "divizira_status_to_java.h"
 #include "divizira_status_queries.h"
 #include "msg_utils.h"
@@ -47,11 +48,17 @@ void log_field(char *buffer, size_t i, int32_t value)
 }
 
 // Whether the array that call handed over with count can be read: a positive count
-// without an array is refused (logged), and nothing is read.
-bool handed_over(const char *call, int count, const void *array)
+// without an array, or with more records than its heap block holds, is refused (logged),
+// and nothing is read.
+template <typename Record>
+bool handed_over(const char *call, int count, const Record *array)
 {
     if (count > 0 && array == nullptr) {
         log_into(msg_string, MSG_MALFORMED, call, FAULT_NO_ARRAY, count);
+        return false;
+    }
+    if (count > 0 && !block_holds(array, count, sizeof(Record))) {
+        log_into(msg_string, MSG_MALFORMED, call, FAULT_SHORT_BLOCK, count);
         return false;
     }
     return true;
@@ -66,6 +73,19 @@ bool read_host_name(JNIEnv *env, jstring hostname, char *host)
     }
     trim_period(host);
     return true;
+}
+
+// The TCI identity records into tcis and their count; 0, logged, when there are none or
+// they cannot be read.
+int fetch_tcis(CPtr<tci_portid_t> &tcis)
+{
+    int count = guarded_fetch_rsm_tci_portids(tcis.out());
+    if (count < 1) {
+        tcis.release();  // nothing was handed over
+        log_message(MSG_NO_TCIS);
+        return 0;
+    }
+    return handed_over("fetch_rsm_tci_portids", count, tcis.get()) ? count : 0;
 }
 
 } // namespace
@@ -115,13 +135,8 @@ int copy_links(int *acc_count, link_kstat_t **acc, int count, link_kstat_t *rece
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getTcis(JNIEnv *env, jclass)
 {
     CPtr<tci_portid_t> tcis;
-    int count = fetch_rsm_tci_portids(tcis.out());
-    if (count < 1) {
-        tcis.release();  // nothing was handed over
-        log_message(MSG_NO_TCIS);
-        return nullptr;
-    }
-    if (!handed_over("fetch_rsm_tci_portids", count, tcis.get())) {
+    int count = fetch_tcis(tcis);
+    if (count == 0) {
         return nullptr;
     }
     return create_kstat_tcis(env, count, tcis.address());
@@ -130,7 +145,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__(JNIEnv *env, jclass)
 {
     CPtr<link_kstat_t> links;
-    int count = get_all_route_links(links.out());
+    int count = guarded_get_all_route_links(links.out());
     if (count <= 0) {
         links.release();
         return nullptr;
@@ -149,13 +164,8 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
                                                                                                   jint controller)
 {
     CPtr<tci_portid_t> tcis;
-    int ntcis = fetch_rsm_tci_portids(tcis.out());
-    if (ntcis < 1) {
-        tcis.release();
-        log_message(MSG_NO_TCIS);
-        return nullptr;
-    }
-    if (!handed_over("fetch_rsm_tci_portids", ntcis, tcis.get())) {
+    int ntcis = fetch_tcis(tcis);
+    if (ntcis == 0) {
         return nullptr;
     }
     int acc_count = 0;
@@ -167,20 +177,18 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
         }
         if (port == -1) {
             link_kstat_t *received = nullptr;
-            int count = get_tci_links(tci.tci_key, controller, &received);
+            int count = guarded_get_tci_links(tci.tci_key, controller, &received);
             if (!handed_over("get_tci_links", count, received)) {
+                std::free(received);
                 return nullptr;
             }
-            link_kstat_t *joined = acc.release();
-            int status = copy_links(&acc_count, &joined, count, received);
-            acc.reset(joined);
-            if (status != 0) {
+            if (copy_links(&acc_count, acc.in_out(), count, received) != 0) {
                 return nullptr;
             }
         } else if (tci.portid == port) {
             // A later match of the same port id replaces what an earlier one gave.
             link_kstat_t *received = nullptr;
-            acc_count = get_tci_links(tci.tci_key, controller, &received);
+            acc_count = guarded_get_tci_links(tci.tci_key, controller, &received);
             acc.reset(acc_count > 0 ? received : nullptr);
             if (acc_count <= 0 || !handed_over("get_tci_links", acc_count, received)) {
                 return nullptr;
@@ -202,7 +210,7 @@ JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizir
         return nullptr;
     }
     route_kstat_t route{};
-    if (get_route(controller, host, &route) != 0 || route.route_state == ROUTE_STATE_NONE) {
+    if (guarded_get_route(controller, host, &route) != 0 || route.route_state == ROUTE_STATE_NONE) {
         return nullptr;
     }
     return create_route_kstat(env, &route);
@@ -218,7 +226,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DI
         return nullptr;
     }
     CPtr<link_kstat_t> links;
-    int count = get_route_links(controller, host, links.out());
+    int count = guarded_get_route_links(controller, host, links.out());
     if (count <= 0) {
         links.release();
         return nullptr;

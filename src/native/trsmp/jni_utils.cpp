@@ -437,17 +437,30 @@ int get_boolean_t_array(JNIEnv *env, jobject obj, const char *name, jsize count,
 
 // ===== Object and array construction ===================================================
 
+namespace {
+
+constexpr char MSG_NO_OBJECT_CLASS[] = "divizira: Could not find class %s to create object\n";
+constexpr char MSG_NO_OBJECT_CTOR[] = "divizira: Could not find method %s with signature %s to create object\n";
+constexpr char MSG_NO_OBJECT[] = "divizira: Could not find create object %s\n";
+constexpr char MSG_NO_ARRAY_CLASS[] = "divizira: Could not find class %s to create array\n";
+constexpr char MSG_NO_ARRAY_CTOR[] = "divizira: Could not find method %s with signature %s to create array\n";
+constexpr char MSG_NO_ARRAY[] = "divizira: Could not find create array of %d %s elements\n";
+constexpr char MSG_NO_INT_METHOD[] = "divizira: Could not find method [%s]\n";
+constexpr char MSG_NO_CALLEE_OBJECT[] = "divizira: Could not find object\n";
+constexpr char MSG_NO_METHOD[] = "divizira: Could not find method %s with signature %s\n";
+
+} // namespace
+
 jobject create_jobject(JNIEnv *env, const char *class_name, const char *ctor_name, const char *ctor_sig, ...)
 {
     LocalRef<jclass> cls(env, env->FindClass(class_name));
     if (!cls) {
-        log_into(msg_string, "divizira: Could not find class %s to create object\n", class_name);
+        log_into(msg_string, MSG_NO_OBJECT_CLASS, class_name);
         return nullptr;
     }
     jmethodID ctor = env->GetMethodID(cls.get(), ctor_name, ctor_sig);
     if (ctor == nullptr) {
-        log_into(msg_string, "divizira: Could not find method %s with signature %s to create object\n",
-                 ctor_name, ctor_sig);
+        log_into(msg_string, MSG_NO_OBJECT_CTOR, ctor_name, ctor_sig);
         return nullptr;
     }
     va_list ap;
@@ -455,7 +468,7 @@ jobject create_jobject(JNIEnv *env, const char *class_name, const char *ctor_nam
     jobject obj = env->NewObjectV(cls.get(), ctor, ap);
     va_end(ap);
     if (obj == nullptr) {
-        log_into(msg_string, "divizira: Could not find create object %s\n", class_name);
+        log_into(msg_string, MSG_NO_OBJECT, class_name);
     }
     return obj;
 }
@@ -465,13 +478,12 @@ jobjectArray create_jarray(JNIEnv *env, const char *class_name, const char *ctor
 {
     LocalRef<jclass> cls(env, env->FindClass(class_name));
     if (!cls) {
-        log_into(msg_string, "divizira: Could not find class %s to create array\n", class_name);
+        log_into(msg_string, MSG_NO_ARRAY_CLASS, class_name);
         return nullptr;
     }
     // Only tells that the element class has this constructor; the ID itself is not used.
     if (env->GetMethodID(cls.get(), ctor_name, ctor_sig) == nullptr) {
-        log_into(msg_string, "divizira: Could not find method %s with signature %s to create array\n",
-                 ctor_name, ctor_sig);
+        log_into(msg_string, MSG_NO_ARRAY_CTOR, ctor_name, ctor_sig);
         return nullptr;
     }
     jobjectArray array = nullptr;
@@ -479,8 +491,7 @@ jobjectArray create_jarray(JNIEnv *env, const char *class_name, const char *ctor
         array = env->NewObjectArray(length, cls.get(), initial);
     }
     if (array == nullptr) {
-        log_into(msg_string, "divizira: Could not find create array of %d %s elements\n",
-                 static_cast<int>(length), class_name);
+        log_into(msg_string, MSG_NO_ARRAY, static_cast<int>(length), class_name);
     }
     return array;
 }
@@ -495,6 +506,16 @@ jobjectArray create_object_array(JNIEnv *env, jsize length, const char *class_na
     return env->NewObjectArray(length, cls.get(), nullptr);
 }
 
+jintArray new_int_array(JNIEnv *env, const jint *values, jsize length)
+{
+    jintArray array = env->NewIntArray(length);
+    if (array != nullptr && length > 0) {
+        env->SetIntArrayRegion(array, 0, length, values);
+    }
+    return array;
+}
+
+// Kept for callers of the toolkit; nothing in the library calls it.
 // A null object is refused before any JNI call: GetObjectClass requires one.
 int set_int_field(JNIEnv *env, jobject obj, const char *name, jint value)
 {
@@ -513,6 +534,7 @@ int set_int_field(JNIEnv *env, jobject obj, const char *name, jint value)
     return 0;
 }
 
+// Kept for callers of the toolkit; nothing in the library calls it.
 int set_object_field(JNIEnv *env, jobject obj, const char *name, jobject value)
 {
     if (obj == nullptr) {
@@ -530,6 +552,7 @@ int set_object_field(JNIEnv *env, jobject obj, const char *name, jobject value)
     return 0;
 }
 
+// Kept for callers of the toolkit; nothing in the library calls it.
 int call_int_instance_method(JNIEnv *env, jobject obj, const char *name, const char *sig, jint *dest)
 {
     if (obj == nullptr) {
@@ -538,24 +561,25 @@ int call_int_instance_method(JNIEnv *env, jobject obj, const char *name, const c
     LocalRef<jclass> cls(env, env->GetObjectClass(obj));
     jmethodID mid = env->GetMethodID(cls.get(), name, sig);
     if (mid == nullptr) {
-        log_into(msg_string, "divizira: Could not find method [%s]\n", name);
+        log_into(msg_string, MSG_NO_INT_METHOD, name);
         return -1;
     }
     *dest = env->CallIntMethod(obj, mid);
     return 0;
 }
 
+// Kept for callers of the toolkit; nothing in the library calls it.
 // A null object is refused as "no class" before GetObjectClass, which requires one.
 jint call_int_method(JNIEnv *env, jobject obj, const char *name, const char *sig, ...)
 {
     LocalRef<jclass> cls(env, obj != nullptr ? env->GetObjectClass(obj) : nullptr);
     if (!cls) {
-        log_into(msg_string, "divizira: Could not find object\n");
+        log_into(msg_string, MSG_NO_CALLEE_OBJECT);
         return 0;
     }
     jmethodID mid = env->GetMethodID(cls.get(), name, sig);
     if (mid == nullptr) {
-        log_into(msg_string, "divizira: Could not find method %s with signature %s\n", name, sig);
+        log_into(msg_string, MSG_NO_METHOD, name, sig);
         return 0;
     }
     va_list ap;

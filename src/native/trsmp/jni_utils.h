@@ -91,6 +91,9 @@ jobjectArray create_jarray(JNIEnv *env, const char *class_name, const char *ctor
                            jsize length, jobject initial);
 // Logs nothing on failure.
 jobjectArray create_object_array(JNIEnv *env, jsize length, const char *class_name);
+// An int array holding the values; null (the VM's error pending) when it cannot be made.
+// Logs nothing: the caller names what it was for.
+jintArray new_int_array(JNIEnv *env, const jint *values, jsize length);
 
 // Stores make(i) at index i of array for i in 0..count-1 in order, each element's
 // reference deleted once stored. Takes array over (a new local reference, or null, which

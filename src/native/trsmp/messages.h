@@ -11,6 +11,7 @@ constexpr const char *MSG_MALFORMED = "divizira: malformed platform data, %s: %s
 constexpr const char *FAULT_NO_ARRAY = "NULL array for count";
 constexpr const char *FAULT_NULL_ENTRY = "NULL entry at index";
 constexpr const char *FAULT_NO_TREE = "NULL tree for result";
+constexpr const char *FAULT_SHORT_BLOCK = "heap block too small for count";
 
 // Size of each module's message buffer (divizira and jni_utils).
 constexpr int MSG_STRING_SIZE = 256;

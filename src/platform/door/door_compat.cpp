@@ -16,7 +16,9 @@ int door_info(int fd, door_info_t *info)
     if (::fstat(fd, &st) != 0) {
         return -1;
     }
-    if (!S_ISSOCK(st.st_mode)) {
+    // Anyone who may write to the door's folder can bind a socket there: only one of root or
+    // of this process's own user is taken for the daemon's.
+    if (!S_ISSOCK(st.st_mode) || (st.st_uid != 0 && st.st_uid != ::geteuid())) {
         errno = EBADF;
         return -1;
     }
@@ -38,6 +40,12 @@ int door_info(int fd, door_info_t *info)
     if (::connect(sock.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
         if (errno == ECONNREFUSED) {
             info->di_target = -1;
+            return 0;
+        }
+        // A full connection queue belongs to a listener, so the server lives; with no
+        // connection there is no peer to ask for its process id.
+        if (errno == EAGAIN) {
+            info->di_target = DOOR_TARGET_UNKNOWN;
             return 0;
         }
         return -1;

@@ -19,13 +19,23 @@ struct door_info_t {
 };
 static_assert(offsetof(door_info_t, di_target) == 0, "di_target is the first field");
 
+// di_target of a live server whose process id cannot be learnt: its connection queue is
+// full, so no connection is made. 0 is no process's id, and it is not -1, so it answers
+// "the server lives".
+constexpr pid_t DOOR_TARGET_UNKNOWN = 0;
+
 // Fills info for the door open on fd. Returns 0, or -1 with errno set:
-//   EBADF   fd does not refer to a door (not a socket);
+//   EBADF   fd does not refer to a door: not a socket, or a socket file owned by neither
+//           root nor this process's effective user;
 //   EFAULT  info is null;
 //   other   the failure of the connection to the socket (di_target is not filled).
-// A socket that nobody listens on any more (a connection refused) is an exited server:
-// 0 with di_target -1. The connection goes through /proc/self/fd/N, so it reaches the
-// very file that fd refers to, even if the path was replaced since.
+// A socket that accepts the connection is a live server: di_target is its listener's
+// process id. Whether it would ever answer cannot be told without a protocol, so a
+// listener that never accepts or never answers counts too. A socket whose queue is full
+// (EAGAIN) is a live server of DOOR_TARGET_UNKNOWN; one that nobody listens on any more
+// (a connection refused) is an exited server, di_target -1. The connection goes through
+// /proc/self/fd/N, so it reaches the very file that fd refers to, even if the path was
+// replaced since.
 int door_info(int fd, door_info_t *info);
 
 #endif

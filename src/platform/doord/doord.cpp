@@ -17,10 +17,15 @@
 #include <cstring>
 #include <string>
 
+#include "unique_fd.h"
+
 namespace {
 
 constexpr const char *PROGRAM = "vuv_odez_doord";
-constexpr int LISTEN_BACKLOG = 16;
+// Anyone may ask whether the daemon runs: connecting needs write permission on the socket.
+// bind creates the file with this mode less the umask, and on Linux nothing but the umask
+// at bind sets it without naming the path again (fchmod on a socket leaves the file alone).
+constexpr mode_t DOOR_UMASK = 0111;  // 0777 & ~0111 = 0666
 
 volatile sig_atomic_t stop_requested = 0;
 
@@ -28,24 +33,6 @@ void on_stop(int)
 {
     stop_requested = 1;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 int fail(const char *what, const std::string &path)
 {
@@ -83,16 +70,20 @@ bool is_stale_socket(const sockaddr_un &addr)
     if (::lstat(addr.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode)) {
         return false;
     }
-    Fd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     return probe && ::connect(probe.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 &&
            errno == ECONNREFUSED;
 }
 
-// Anyone may ask whether the daemon runs: connecting needs write permission on the socket,
-// which the umask would otherwise take from everybody but the daemon's user.
-int open_to_all(const sockaddr_un &addr, const std::string &path)
+// bind under DOOR_UMASK, so the socket file is born with its mode.
+int bind_open_to_all(int sock, const sockaddr_un &addr)
 {
-    return ::chmod(addr.sun_path, 0666) == 0 ? 0 : fail("cannot open to all", path);
+    mode_t old = ::umask(DOOR_UMASK);
+    int rc = ::bind(sock, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    int err = errno;
+    ::umask(old);
+    errno = err;
+    return rc;
 }
 
 int bind_door(int sock, const std::string &path)
@@ -102,18 +93,18 @@ int bind_door(int sock, const std::string &path)
         errno = ENAMETOOLONG;
         return fail("cannot bind", path);
     }
-    if (::bind(sock, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0) {
-        return open_to_all(addr, path);
+    if (bind_open_to_all(sock, addr) == 0) {
+        return 0;
     }
     // A stale door of an earlier run is replaced; a live one or any other file is not.
     if (errno != EADDRINUSE || !is_stale_socket(addr) || ::unlink(addr.sun_path) != 0 ||
-        ::bind(sock, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+        bind_open_to_all(sock, addr) != 0) {
         if (errno == ECONNREFUSED) {
             errno = EADDRINUSE;
         }
         return fail("cannot bind", path);
     }
-    return open_to_all(addr, path);
+    return 0;
 }
 
 int write_pidfile(const std::string &pidfile)
@@ -192,7 +183,7 @@ int main(int argc, char **argv)
     if (make_parents(path) != 0) {
         return 1;
     }
-    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!sock) {
         std::perror(PROGRAM);
         return 1;
@@ -200,7 +191,9 @@ int main(int argc, char **argv)
     if (bind_door(sock.get(), path) != 0) {
         return 1;
     }
-    if (::listen(sock.get(), LISTEN_BACKLOG) != 0) {
+    // The longest queue the system allows: probes that find it full would take the daemon
+    // for gone.
+    if (::listen(sock.get(), SOMAXCONN) != 0) {
         fail("cannot listen on", path);
         ::unlink(path.c_str());
         return 1;

@@ -18,11 +18,12 @@ void free_level(T **array, int32_t count)
     free(array);
 }
 
-// Records of a level must be non-null and distinct across the whole tree.
+// Records of a level must be non-null and distinct across the whole tree. An empty level
+// may come without its array.
 template <typename T>
 bool level_ok(T *const *array, int32_t count, std::set<const void *> &seen)
 {
-    if (count < 0 || array == nullptr) {
+    if (count < 0 || (count > 0 && array == nullptr)) {
         return false;
     }
     for (int32_t i = 0; i < count; i++) {

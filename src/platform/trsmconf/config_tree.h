@@ -20,8 +20,8 @@ struct TreeFree {
 using TreeOwner = std::unique_ptr<controller_config_t, TreeFree>;
 
 // Checks the invariants of a complete tree: counts of 0 or more, each pointer array
-// holding that many non-null, distinct records, a routing record, terminated host names,
-// enumerations in range. Returns nullptr when they hold, else a text naming the first
+// holding that many non-null, distinct records (an empty level may have a null array), a
+// routing record, terminated host names, enumerations in range. Returns nullptr when they hold, else a text naming the first
 // broken one.
 const char *check_config_tree(const controller_config_t *root);
 

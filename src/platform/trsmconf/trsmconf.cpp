@@ -52,24 +52,22 @@ int32_t fail(int err, int32_t result)
 
 // Opens the store for a write, creating its folder and lock file, and takes the lock
 // exclusive. 0 or an errno value.
-int open_store(std::string &dir, StoreLock &lock)
+int lock_store_to_write(StoreFolder &folder, StoreLock &lock)
 {
-    dir = store_dir();
-    if (int err = ensure_dir(dir)) {
+    if (int err = open_store_to_write(store_dir(), folder)) {
         return err;
     }
-    return lock.acquire(dir, true);
+    return lock.acquire(folder.fd.get(), true);
 }
 
 // Opens the store for a read: creates nothing, so a read needs no write access. 0, ENOENT
 // (no store folder, so no configuration), or an errno value.
-int open_store_to_read(std::string &dir, StoreLock &lock)
+int lock_store_to_read(StoreFolder &folder, StoreLock &lock)
 {
-    dir = store_dir();
-    if (int err = existing_dir(dir)) {
+    if (int err = open_store_to_read(store_dir(), folder)) {
         return err;
     }
-    return lock.acquire(dir, false);
+    return lock.acquire(folder.fd.get(), false);
 }
 
 // Parses a stored file. A file refused as malformed is named on standard error in one
@@ -99,23 +97,23 @@ int32_t store_tree(const controller_config_t *root, Existing existing)
     }
     std::string text;
     format_config(root, TciLists{}, text);
-    std::string dir;
+    StoreFolder folder;
     StoreLock lock;
-    if (int err = open_store(dir, lock)) {
+    if (int err = lock_store_to_write(folder, lock)) {
         return fail(err, -1);
     }
-    std::string path = config_path(dir, root->controller_id);
-    bool exists = access(path.c_str(), F_OK) == 0;
-    if (!exists && errno != ENOENT) {
-        return fail(errno, -1);
+    const std::string name = config_name(root->controller_id);
+    int found = regular_file_at(folder.fd.get(), name);
+    if (found != 0 && found != ENOENT) {
+        return fail(found, -1);
     }
-    if (existing == Existing::MUST_NOT && exists) {
+    if (existing == Existing::MUST_NOT && found == 0) {
         return fail(EEXIST, -1);
     }
-    if (existing == Existing::MUST && !exists) {
+    if (existing == Existing::MUST && found == ENOENT) {
         return fail(ENOENT, -1);
     }
-    if (int err = write_atomic(path, config_temp_path(dir, root->controller_id), text)) {
+    if (int err = write_atomic(folder.fd.get(), name, config_temp_name(root->controller_id), text)) {
         return fail(err, -1);
     }
     return 0;
@@ -130,20 +128,20 @@ int32_t record_tcis(int32_t controller_id, int32_t ntcis, const int32_t *tci_ids
     if (!valid_id(controller_id) || ntcis < 0 || (ntcis > 0 && tci_ids == nullptr)) {
         return fail(EINVAL, EINVAL);
     }
-    std::string dir;
+    StoreFolder folder;
     StoreLock lock;
-    if (int err = open_store(dir, lock)) {
+    if (int err = lock_store_to_write(folder, lock)) {
         return fail(err, err);
     }
     uint32_t id = static_cast<uint32_t>(controller_id);
-    std::string path = config_path(dir, id);
+    const std::string name = config_name(id);
     std::string text;
-    if (int err = read_file(path, text)) {
+    if (int err = read_file(folder.fd.get(), name, text)) {
         return fail(err, err);
     }
     controller_config_t *parsed = nullptr;
     TciLists lists;
-    if (int err = parse_stored(path, text, controller_id, &parsed, &lists)) {
+    if (int err = parse_stored(folder.path + "/" + name, text, controller_id, &parsed, &lists)) {
         return fail(err, err);
     }
     // Released on every path, a std::bad_alloc of the list or the text included.
@@ -153,7 +151,7 @@ int32_t record_tcis(int32_t controller_id, int32_t ntcis, const int32_t *tci_ids
     text.clear();
     format_config(root.get(), lists, text);
     root.reset();
-    if (int err = write_atomic(path, config_temp_path(dir, id), text)) {
+    if (int err = write_atomic(folder.fd.get(), name, config_temp_name(id), text)) {
         return fail(err, err);
     }
     return 0;
@@ -164,17 +162,17 @@ int32_t get_config(int32_t controller_id, controller_config_t **root)
     if (root == nullptr || !valid_id(controller_id)) {
         return fail(EINVAL, -2);
     }
-    std::string dir;
+    StoreFolder folder;
     StoreLock lock;
-    if (int err = open_store_to_read(dir, lock)) {
+    if (int err = lock_store_to_read(folder, lock)) {
         return fail(err, err == ENOENT ? -1 : -2);
     }
-    std::string path = config_path(dir, static_cast<uint32_t>(controller_id));
+    const std::string name = config_name(static_cast<uint32_t>(controller_id));
     std::string text;
-    if (int err = read_file(path, text)) {
+    if (int err = read_file(folder.fd.get(), name, text)) {
         return fail(err, err == ENOENT ? -1 : -2);
     }
-    if (int err = parse_stored(path, text, controller_id, root, nullptr)) {
+    if (int err = parse_stored(folder.path + "/" + name, text, controller_id, root, nullptr)) {
         return fail(err, -2);
     }
     return 0;
@@ -185,12 +183,12 @@ int32_t remove_config(int32_t controller_id)
     if (!valid_id(controller_id)) {
         return fail(EINVAL, -1);
     }
-    std::string dir;
+    StoreFolder folder;
     StoreLock lock;
-    if (int err = open_store(dir, lock)) {
+    if (int err = lock_store_to_write(folder, lock)) {
         return fail(err, -1);
     }
-    if (int err = remove_file(config_path(dir, static_cast<uint32_t>(controller_id)))) {
+    if (int err = remove_file(folder.fd.get(), config_name(static_cast<uint32_t>(controller_id)))) {
         return fail(err, -1);
     }
     return 0;
@@ -203,8 +201,12 @@ int32_t save_config(const char *file_name, const controller_config_t *root)
     }
     std::string text;
     format_config(root, TciLists{}, text);
-    std::string temp = std::string(file_name) + ".tmp." + std::to_string(getpid());
-    if (int err = write_atomic(file_name, temp, text)) {
+    UniqueFd folder;
+    std::string name;
+    if (int err = open_parent(file_name, folder, name)) {
+        return fail(err, -1);
+    }
+    if (int err = write_atomic(folder.get(), name, name + ".tmp." + std::to_string(getpid()), text)) {
         return fail(err, -1);
     }
     return 0;

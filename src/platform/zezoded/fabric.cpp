@@ -22,15 +22,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <set>
+#include <istream>
+#include <streambuf>
 #include <string_view>
 #include <sys/stat.h>
 #include <time.h>
 #include <unordered_map>
+#include <unistd.h>
 #include <utility>
+
+#include "bounded_read.h"
+#include "unique_fd.h"
 
 namespace zezoded {
 
@@ -331,23 +337,54 @@ std::shared_ptr<const Fabric> parse_fabric(std::istream &in, const std::string &
 
 namespace {
 
+// A file that is not read, with the reason: "zezoded: PATH: REASON".
+constexpr const char *NOT_REGULAR_REASON = "not a regular file";
+constexpr const char *TOO_LARGE_REASON = "larger than the limit of %zu bytes";
+
+std::string refusal_line(const std::string &path, int err)
+{
+    char reason[128];
+    if (err == EINVAL) {
+        std::snprintf(reason, sizeof reason, "%s", NOT_REGULAR_REASON);
+    } else if (err == EFBIG) {
+        std::snprintf(reason, sizeof reason, TOO_LARGE_REASON, MAX_FABRIC_FILE_BYTES);
+    } else {
+        std::snprintf(reason, sizeof reason, "%s", std::strerror(err));
+    }
+    return "zezoded: " + path + ": " + reason + "\n";
+}
+
 // What a reading of the file gave: the fabric, or the message of its refusal.
 struct Reading {
     std::shared_ptr<const Fabric> fabric = std::make_shared<const Fabric>();
     std::string refusal;
 };
 
+// A stream over a text read whole, without the copy an istringstream would make.
+struct TextBuffer : std::streambuf {
+    explicit TextBuffer(std::string &text)
+    {
+        setg(text.data(), text.data(), text.data() + text.size());
+    }
+};
+
+// The file at path as opened and parsed. Opened without waiting, so that a FIFO swapped in
+// after the stat cannot block the caller; only a regular file within the limit is read.
 Reading parse_file(const std::string &path)
 {
     Reading reading;
-    std::ifstream in(path);
-    if (!in) {
-        int err = errno;
-        if (err != ENOENT) {
-            reading.refusal = "zezoded: " + path + ": " + std::strerror(err) + "\n";
-        }
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    std::string text;
+    int err = fd ? read_regular_file(fd.get(), MAX_FABRIC_FILE_BYTES, text) : errno;
+    if (err == ENOENT) {
+        return reading;  // gone since the stat: no fabric, as for no file
+    }
+    if (err != 0) {
+        reading.refusal = refusal_line(path, err);
         return reading;
     }
+    TextBuffer buffer(text);
+    std::istream in(&buffer);
     reading.fabric = parse_fabric(in, path, reading.refusal);
     return reading;
 }
@@ -400,16 +437,30 @@ std::shared_ptr<const Fabric> load_fabric()
         if (errno == ENOENT) {
             return reading.fabric;
         }
-        reading = parse_file(path);  // reports why it cannot be read
+        reading.refusal = refusal_line(path, errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        reading.refusal = refusal_line(path, EINVAL);
     } else {
+        // Parsed outside the lock: a slow file holds up only its own reader, and the lock's
+        // holders only copy a pointer.
         Version now{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-        std::lock_guard<std::mutex> hold(cache_lock);
-        if (!(cached_version == now) || racy(cached_version, cached_at)) {
-            clock_gettime(CLOCK_REALTIME, &cached_at);
-            cached = parse_file(path);
-            cached_version = now;
+        bool known;
+        {
+            std::lock_guard<std::mutex> hold(cache_lock);
+            known = cached_version == now && !racy(cached_version, cached_at);
+            if (known) {
+                reading = cached;
+            }
         }
-        reading = cached;
+        if (!known) {
+            timespec parsed_at;
+            clock_gettime(CLOCK_REALTIME, &parsed_at);
+            reading = parse_file(path);
+            std::lock_guard<std::mutex> hold(cache_lock);
+            cached = reading;
+            cached_version = now;
+            cached_at = parsed_at;
+        }
     }
     if (!reading.refusal.empty()) {
         std::fputs(reading.refusal.c_str(), stderr);

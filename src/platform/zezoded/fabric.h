@@ -44,6 +44,9 @@ struct Fabric {
     std::map<std::pair<int32_t, std::string>, size_t> route_index;  // (controller, host) -> into routes
 };
 
+// The largest fabric file read: 100,000 links take about 10 MB.
+constexpr size_t MAX_FABRIC_FILE_BYTES = size_t{64} << 20;
+
 // The path of the fabric file: $ZEZODED_FABRIC, or DEFAULT_FABRIC_PATH when unset or empty.
 constexpr const char *DEFAULT_FABRIC_PATH = "/etc/zezoded/fabric.conf";
 std::string fabric_path();
@@ -54,9 +57,10 @@ std::shared_ptr<const Fabric> parse_fabric(std::istream &in, const std::string &
 
 // The fabric of the file as it is now. The file is parsed again whenever it changed (its
 // inode, size or time stamps), so it can be rewritten while a program runs; otherwise the
-// last reading serves. No file is an empty fabric. A file that cannot be read or does not
-// parse gives an empty fabric too, after one message on standard error naming the file
-// (and the line), at every call.
+// last reading serves. No file is an empty fabric. A file that cannot be read, is no
+// regular file, is larger than MAX_FABRIC_FILE_BYTES or does not parse gives an empty
+// fabric too, after one message on standard error naming the file (and the line), at
+// every call. The file is never waited on, and parsed outside any lock.
 std::shared_ptr<const Fabric> load_fabric();
 
 } // namespace zezoded

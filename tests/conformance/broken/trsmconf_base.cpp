@@ -1,12 +1,15 @@
 // A small configuration library that keeps the contract, kept in memory: controllers 0 to
 // 3, controller 1 holding a configuration. Built once as it is and once per fault, each
-// BREAK_* macro breaking one point of the contract (see ../CMakeLists.txt). A replacement
-// of libtrsmconf.so as a site would write one against the installed headers.
+// BREAK_* macro breaking one point of the contract, and once per UNUSUAL_* or QUIRK_* macro,
+// a correct library that does what the contract allows and the kit must pass (see
+// ../CMakeLists.txt). A replacement of libtrsmconf.so as a site would write one against the
+// installed headers.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "trsmconf.h"
@@ -66,6 +69,23 @@ void mark(int32_t id)
 
 controller_config_t *copy_tree(const controller_config_t *from);
 
+#if defined(BREAK_KEEPS_POINTER)
+// The caller's tree of the last replace, read again by trsm_get_config after the call.
+const controller_config_t *kept = nullptr;
+#endif
+
+// Every call goes through here first: with QUIRK_CACHE, the first one makes a cache that
+// lives as long as the process, as a library that reads its store once may.
+void first_use()
+{
+#if defined(QUIRK_CACHE)
+    static void *cache = nullptr;
+    if (cache == nullptr) {
+        cache = calloc(64, 1024);
+    }
+#endif
+}
+
 controller_config_t *sample_tree(int32_t id)
 {
     auto *root = zeroed<controller_config_t>();
@@ -98,6 +118,14 @@ controller_config_t *sample_tree(int32_t id)
     root->members[1] = zeroed<member_config_t>();
 #endif
     strcpy(root->members[0]->hostname, "m0");
+#if defined(BREAK_BAD_TEXT)
+    strcpy(root->members[0]->hostname, "m\xff\xfe" "0");  // bytes of no UTF-8
+#endif
+#if defined(UNUSUAL_TEXTS)
+    // U+0000 and U+1F600 in modified UTF-8, and U+1F600 in plain UTF-8: both allowed.
+    strcpy(root->members[0]->hostname, "m\xc0\x80\xed\xa0\xbd\xed\xb8\x80");
+    strcpy(root->members[1]->hostname, "n\xf0\x9f\x98\x80");
+#endif
 #endif
 #if defined(BREAK_TEXT_WITHOUT_NUL)
     memset(root->hostname, 'x', sizeof root->hostname);
@@ -183,6 +211,7 @@ controller_config_t *copy_tree(const controller_config_t *from)
 
 API int32_t trsm_get_num_controllers(void)
 {
+    first_use();
 #if defined(BREAK_EXIT)
     exit(3);
 #endif
@@ -201,6 +230,7 @@ API int32_t trsm_get_num_controllers(void)
 
 API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
 {
+    first_use();
     if (controller_id < 0 || controller_id >= CONTROLLERS) {
         errno = EINVAL;
         return -2;
@@ -209,6 +239,11 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
     if (controller_id == CONFIGURED) {
         raise(SIGSEGV);
     }
+#endif
+#if defined(BREAK_BLOCK_SIGNALS)
+    sigset_t all;  // left blocked in the caller's thread
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
 #endif
 #if defined(BREAK_STATUS_WITHOUT_ERRNO)
     if (controller_id == 2) {
@@ -223,6 +258,12 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
         *root = sample_tree(controller_id);
         return 0;
     }
+#if defined(BREAK_KEEPS_POINTER)
+    if (kept != nullptr && static_cast<int32_t>(kept->controller_id) == controller_id) {
+        *root = copy_tree(kept);
+        return 0;
+    }
+#endif
     if (stored != nullptr && static_cast<int32_t>(stored->controller_id) == controller_id) {
         *root = copy_tree(stored);
         return 0;
@@ -236,6 +277,7 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
 
 API int32_t trsm_free_config(controller_config_t *root)
 {
+    first_use();
     if (root == nullptr) {
         errno = EINVAL;
         return -1;
@@ -246,6 +288,7 @@ API int32_t trsm_free_config(controller_config_t *root)
 
 API int32_t trsm_initial_config(controller_config_t *root)
 {
+    first_use();
     if (stored != nullptr || marked_id() == static_cast<int32_t>(root->controller_id)) {
         errno = EEXIST;
         return -1;
@@ -257,13 +300,20 @@ API int32_t trsm_initial_config(controller_config_t *root)
 
 API int32_t trsm_replace_config([[maybe_unused]] controller_config_t *root)
 {
+    first_use();
     if (stored == nullptr) {
         errno = ENOENT;
         return -1;
     }
+#if defined(BREAK_REPLACE_CRASH)
+    raise(SIGSEGV);
+#endif
 #if !defined(BREAK_REPLACE_NOT_STORED)
     free_tree(stored);
     stored = copy_tree(root);
+#endif
+#if defined(BREAK_KEEPS_POINTER)
+    kept = root;
 #endif
     return 0;
 }
@@ -280,6 +330,7 @@ API int32_t trsm_enable_config(int32_t, int32_t, int32_t *)
 
 API int32_t trsm_remove_config(int32_t controller_id)
 {
+    first_use();
 #if defined(BREAK_REMOVE_FAILS)
     (void)controller_id;
     errno = EPERM;
@@ -294,6 +345,9 @@ API int32_t trsm_remove_config(int32_t controller_id)
         free_tree(stored);
         stored = nullptr;
     }
+#if defined(BREAK_KEEPS_POINTER)
+    kept = nullptr;
+#endif
     mark(-1);
     return 0;
 }

@@ -1,10 +1,21 @@
 // A small statistics library that keeps the contract: two TCIs of controller 0, two links
 // each, a route toward "node1". Built once as it is and once per fault, each BREAK_* macro
-// breaking one point of the contract (see ../CMakeLists.txt). A replacement of
-// libzezoded.so as a site would write one against the installed headers.
+// breaking one point of the contract, and once per UNUSUAL_* macro, each a correct library
+// that does what the contract allows but a kit may mistake (see ../CMakeLists.txt). A
+// replacement of libzezoded.so as a site would write one against the installed headers.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+#include <stdexcept>
+#include <utility>
 
 #include "zezoded.h"
 
@@ -42,10 +53,95 @@ void fill_link(link_kstat_t *l, int i)
 link_kstat_t static_links[2];
 #endif
 
+void *sleeper(void *)
+{
+    for (;;) {
+        pause();
+    }
+    return nullptr;
+}
+
+// A thread of the library's own that never ends, detached.
+[[maybe_unused]] void start_sleeper()
+{
+    pthread_t t;
+    if (pthread_create(&t, nullptr, sleeper, nullptr) == 0) {
+        pthread_detach(t);
+    }
+}
+
+#if defined(BREAK_HANDLER_AT_LOAD)
+void on_segv(int) {}
+
+// Installed when the library is loaded, over the JVM's own handler.
+__attribute__((constructor)) void install_handler()
+{
+    struct sigaction sa {};
+    sa.sa_handler = on_segv;
+    sigaction(SIGSEGV, &sa, nullptr);
+}
+#endif
+
+#if defined(UNUSUAL_CHATTY)
+// Prints when loaded, on every call and at exit, to both streams.
+void chat(const char *when)
+{
+    printf("zezoded says: %s\n", when);
+    fprintf(stderr, "zezoded warns: %s\n", when);
+}
+void at_exit_chat()
+{
+    chat("atexit");
+}
+__attribute__((constructor)) void chat_at_load()
+{
+    chat("loaded {\"not\": json");
+    atexit(at_exit_chat);
+}
+__attribute__((destructor)) void chat_at_unload()
+{
+    chat("unloaded");
+}
+#define CALLED(name) chat(name)
+#else
+#define CALLED(name) (void)0
+#endif
+
+#if defined(UNUSUAL_LASTING)
+// A descriptor and a thread made on first use and kept for the library's lifetime.
+void open_once()
+{
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, [] {
+        open("/dev/null", O_RDONLY | O_CLOEXEC);
+        start_sleeper();
+    });
+}
+#endif
+
 } // namespace
 
 API int fetch_rsm_tci_portids(tci_portid_t **tcis)
 {
+    CALLED("fetch_rsm_tci_portids");
+#if defined(BREAK_THREAD_PER_CALL)
+    start_sleeper();  // one more thread every call
+#endif
+#if defined(BREAK_ORDER)
+    // Every other call answers the two TCIs the other way round.
+    static std::atomic<int> calls{0};
+    if (calls++ % 2 == 1) {
+        hand_out(2, tcis, fill_tci);
+        std::swap((*tcis)[0], (*tcis)[1]);
+        return 2;
+    }
+#endif
+#if defined(UNUSUAL_DUPLICATES)
+    // The first TCI twice, as a fabric may list it.
+    hand_out(3, tcis, fill_tci);
+    (*tcis)[2] = (*tcis)[0];
+    return 3;
+#endif
 #if defined(BREAK_SHORT_ARRAY)
     hand_out(2, tcis, fill_tci);
     return 3;  // one more than the array holds
@@ -55,6 +151,15 @@ API int fetch_rsm_tci_portids(tci_portid_t **tcis)
 
 API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 {
+    CALLED("get_tci_links");
+#if defined(UNUSUAL_LASTING)
+    open_once();
+#endif
+#if defined(BREAK_BLOCKS_SIGNALS)
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);  // left blocked on return
+#endif
     if (controller_id != 0 || (tci_key != 10 && tci_key != 11)) {
         return 0;
     }
@@ -76,6 +181,31 @@ API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 
 API int get_all_route_links(link_kstat_t **links)
 {
+#if defined(BREAK_THROW)
+    throw std::runtime_error("the fabric is gone");  // out of a C function
+#endif
+    CALLED("get_all_route_links");
+#if defined(BREAK_FD_LEAK)
+    open("/dev/null", O_RDONLY | O_CLOEXEC);  // never closed
+#endif
+#if defined(BREAK_POSIX_TIMER)
+    timer_t timer;
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGALRM;
+    if (timer_create(CLOCK_MONOTONIC, &ev, &timer) == 0) {
+        itimerspec its{};
+        its.it_value.tv_sec = 60;
+        timer_settime(timer, 0, &its, nullptr);  // left armed
+    }
+#endif
+#if defined(UNUSUAL_SLOW)
+    // Slow but legal: the first two calls of a process take 2 s each.
+    static std::atomic<int> calls{0};
+    if (calls++ < 2) {
+        sleep(2);
+    }
+#endif
 #if defined(BREAK_COUNT_WITHOUT_ARRAY)
     (void)links;
     return 3;  // a status count without its array
@@ -85,6 +215,10 @@ API int get_all_route_links(link_kstat_t **links)
 
 API int get_route(int controller_id, const char *hostname, route_kstat_t *route)
 {
+    CALLED("get_route");
+#if defined(BREAK_ALARM)
+    alarm(60);  // left armed
+#endif
     if (controller_id != 0 || strcmp(hostname, HOST) != 0) {
         return -1;
     }
@@ -105,6 +239,7 @@ API int get_route(int controller_id, const char *hostname, route_kstat_t *route)
 #if !defined(BREAK_MISSING_SYMBOL)
 API int get_route_links(int controller_id, const char *hostname, link_kstat_t **links)
 {
+    CALLED("get_route_links");
 #if defined(BREAK_HANDED_OUT_ON_ZERO)
     hand_out(1, links, fill_link);
     return 0;  // the caller never frees what comes with 0

@@ -15,6 +15,9 @@ public final class PlatformFaultProbe {
         try {
             if (args[0].equals("load")) {
                 System.out.println("loaded: " + DIVizira.version());
+            } else if (args[0].equals("links")) {
+                Object[] links = DIVizira.getLinks();
+                System.out.println("links: " + (links == null ? "null" : Integer.toString(links.length)));
             } else if (args[0].equals("config")) {
                 try {
                     DIVizira.getConfigData(Integer.parseInt(args[1]));
@@ -28,6 +31,30 @@ public final class PlatformFaultProbe {
         } catch (UnsatisfiedLinkError e) {
             System.out.println("UnsatisfiedLinkError: " + e.getMessage());
         }
+        exerciseSignals();
         System.out.println("the JVM survived");
+    }
+
+    private static int lengthOf(int[] array) {
+        return array.length;
+    }
+
+    /**
+     * Work that needs the JVM's own signals on this thread: compiled code's implicit null
+     * checks (SIGSEGV) and a collection's safepoint. A thread whose signals a platform call
+     * left blocked dies here.
+     */
+    private static void exerciseSignals() {
+        int[] array = new int[1];
+        int caught = 0;
+        for (int i = 0; i < 200_000; i++) {
+            try {
+                lengthOf(i % 1000 == 999 ? null : array);
+            } catch (NullPointerException e) {
+                caught++;
+            }
+        }
+        System.gc();
+        System.out.println("null checks caught: " + caught);
     }
 }

@@ -75,4 +75,23 @@ class PlatformFaultsTest {
                 String.join("\n", lines));
         assertTrue(lines.contains("the JVM survived"));
     }
+
+    @Test
+    void anExceptionThrownFromAPlatformCallIsThatCallsFailure() throws Exception {
+        List<String> lines = probe(env("DIVIZIRA_THROWING_ZEZODED_DIR"), "links");
+        assertTrue(lines.contains("links: null"), String.join("\n", lines));
+        assertTrue(lines.stream().anyMatch(
+                l -> l.endsWith(": divizira: platform call get_all_route_links threw an exception")));
+        assertTrue(lines.contains("the JVM survived"));
+    }
+
+    @Test
+    void aPlatformCallThatBlocksEverySignalHasTheMaskRestored() throws Exception {
+        List<String> lines = probe(env("DIVIZIRA_BLOCKING_TRSMCONF_DIR"), "config", "1");
+        assertTrue(lines.contains("no exception"), String.join("\n", lines));
+        assertTrue(lines.stream().anyMatch(
+                l -> l.endsWith(": divizira: platform call trsm_get_config changed the signal mask")));
+        assertTrue(lines.contains("null checks caught: 200"));
+        assertTrue(lines.contains("the JVM survived"));
+    }
 }

@@ -2,10 +2,12 @@ package e2e;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kel.tolvane.fabric_management.tvrsmp.DIVizira;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -33,6 +35,9 @@ class ValidateUserNsTest {
         "yescrypt   | correct horse  | false",
         "umlaut     | p\u00e4sswort  | true",
         "umlaut     | passwort       | false",
+        "smile      | p\uD83D\uDE00ss | true",
+        "smile      | pss            | false",
+        "smile      | p\uD83Dss      | false",
         "nohash     | ''             | false",
         "nohash     | anything       | false",
         "locked     | !              | false",
@@ -45,6 +50,54 @@ class ValidateUserNsTest {
         long mark = NativeLog.mark();
         assertEquals(expected, DIVizira.validateUser(user, password));
         assertEquals(List.of(), NativeLog.messagesSince(mark), "validateUser logs nothing");
+    }
+
+    /**
+     * An existing user whose stored hash is the default yescrypt and an unknown one take the
+     * same time, with an ordinary password and with one past crypt's 512-byte limit. The
+     * calls alternate, so that a change in the machine's load meets both alike.
+     */
+    @Test
+    void timeTellsNoExistingUserFromAnUnknownOne() throws Exception {
+        final int rounds = 15;
+        final double factor = 1.3;
+        String[] users = {"yescrypt", "nobody"};
+        String[] passwords = {"wrong staple", "x".repeat(600)};
+        long[][][] nanos = new long[passwords.length][users.length][rounds];
+        for (int round = -1; round < rounds; round++) { // round -1 warms up
+            for (int p = 0; p < passwords.length; p++) {
+                for (int k = 0; k < users.length; k++) {
+                    int u = (round & 1) == 0 ? k : users.length - 1 - k; // who goes first alternates
+                    long start = System.nanoTime();
+                    boolean valid = DIVizira.validateUser(users[u], passwords[p]);
+                    long took = System.nanoTime() - start;
+                    assertEquals(false, valid);
+                    if (round >= 0) {
+                        nanos[p][u][round] = took;
+                    }
+                }
+            }
+        }
+        double[] medians = new double[passwords.length];
+        for (int p = 0; p < passwords.length; p++) {
+            double existing = median(nanos[p][0]) / 1e6, unknown = median(nanos[p][1]) / 1e6;
+            double ratio = Math.max(existing, unknown) / Math.min(existing, unknown);
+            System.out.printf("validateUser, %d-character password: median %.2f ms existing user, %.2f ms unknown"
+                    + " user, ratio %.3f (at most %.1f)%n", passwords[p].length(), existing, unknown, ratio, factor);
+            assertTrue(ratio <= factor, passwords[p].length() + "-character password: ratio " + ratio);
+            medians[p] = Math.min(existing, unknown);
+        }
+        // Each costs one full hash at the default cost, the long password too.
+        double ratio = Math.max(medians[0], medians[1]) / Math.min(medians[0], medians[1]);
+        System.out.printf("validateUser, long against ordinary password: ratio %.3f (at most %.1f)%n", ratio, factor);
+        assertTrue(ratio <= factor, "long against ordinary password: ratio " + ratio);
+    }
+
+    private static double median(long[] values) {
+        long[] sorted = values.clone();
+        Arrays.sort(sorted);
+        int n = sorted.length;
+        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
     }
 
     @Test

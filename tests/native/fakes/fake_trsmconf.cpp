@@ -1,4 +1,5 @@
 #include "fakes/fake_trsmconf.h"
+#include "fakes/fake_faults.h"
 
 #include <cerrno>
 
@@ -20,12 +21,14 @@ void fake_conf_reset()
 
 int32_t trsm_get_num_controllers(void)
 {
+    fake_fault_play("trsm_get_num_controllers");
     state.calls.push_back("num");
     return state.num_controllers;
 }
 
 int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
 {
+    fake_fault_play("trsm_get_config");
     state.calls.push_back("get " + std::to_string(controller_id));
     auto result = state.get_results.find(controller_id);
     if (result != state.get_results.end()) {
@@ -52,6 +55,8 @@ int32_t trsm_free_config(controller_config_t *root)
     }
     state.freed.push_back(root);
     free_config_tree(root);
+    // Its fault after the release, so that a release that throws leaks nothing here.
+    fake_fault_play("trsm_free_config");
     return state.free_result;
 }
 
@@ -81,26 +86,31 @@ int32_t take_list(const char *call, int32_t controller_id, int32_t ntcis, const 
 
 int32_t trsm_initial_config(controller_config_t *root)
 {
+    fake_fault_play("trsm_initial_config");
     return take_tree("initial", root, state.on_initial, state.initial_result, state.initial_errno);
 }
 
 int32_t trsm_replace_config(controller_config_t *root)
 {
+    fake_fault_play("trsm_replace_config");
     return take_tree("replace", root, state.on_replace, state.replace_result, state.replace_errno);
 }
 
 int32_t trsm_install_config(int32_t controller_id, int32_t ntcis, int32_t *tci_ids)
 {
+    fake_fault_play("trsm_install_config");
     return take_list("install", controller_id, ntcis, tci_ids, state.install_status);
 }
 
 int32_t trsm_enable_config(int32_t controller_id, int32_t ntcis, int32_t *tci_ids)
 {
+    fake_fault_play("trsm_enable_config");
     return take_list("enable", controller_id, ntcis, tci_ids, state.enable_status);
 }
 
 int32_t trsm_remove_config(int32_t controller_id)
 {
+    fake_fault_play("trsm_remove_config");
     state.calls.push_back("remove");
     state.last_controller_id = controller_id;
     errno = state.remove_errno;
@@ -109,6 +119,7 @@ int32_t trsm_remove_config(int32_t controller_id)
 
 int32_t trsm_save_config(const char *file_name, controller_config_t *)
 {
+    fake_fault_play("trsm_save_config");
     state.calls.push_back(std::string("save ") + file_name);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "fakes/fake_zezoded.h"
+#include "fakes/fake_faults.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -166,12 +167,14 @@ tci_portid_t make_tci(int tci_key, int portid, int controller)
 
 int fetch_rsm_tci_portids(tci_portid_t **tcis)
 {
+    fake_fault_play("fetch_rsm_tci_portids");
     the_state().calls.push_back("tcis");
     return hand_out(the_state().tcis, tcis, "tcis");
 }
 
 int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 {
+    fake_fault_play("get_tci_links");
     std::string what = "tci_links " + std::to_string(tci_key) + " " + std::to_string(controller_id);
     the_state().calls.push_back(what);
     auto answer = the_state().tci_links.find({tci_key, controller_id});
@@ -183,12 +186,14 @@ int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 
 int get_all_route_links(link_kstat_t **links)
 {
+    fake_fault_play("get_all_route_links");
     the_state().calls.push_back("all_links");
     return hand_out(the_state().all_links, links, "all_links");
 }
 
 int get_route(int controller_id, const char *hostname, route_kstat_t *route)
 {
+    fake_fault_play("get_route");
     the_state().calls.push_back("route " + std::to_string(controller_id) + " " + hostname);
     the_state().hosts.push_back(hostname);
     if (the_state().route_result == 0) {
@@ -199,6 +204,7 @@ int get_route(int controller_id, const char *hostname, route_kstat_t *route)
 
 int get_route_links(int controller_id, const char *hostname, link_kstat_t **links)
 {
+    fake_fault_play("get_route_links");
     the_state().calls.push_back("route_links " + std::to_string(controller_id) + " " + hostname);
     the_state().hosts.push_back(hostname);
     return hand_out(the_state().route_links, links, "route_links");

@@ -20,6 +20,11 @@ public final class BuilderChecks {
      * such as "controller.routing.tcis[0].links[2]"; "" names o itself.
      */
     public static String at(Object o, String path) throws ReflectiveOperationException {
+        return describe(value(o, path));
+    }
+
+    /** The object reached from o by a path as at() takes it. */
+    public static Object value(Object o, String path) throws ReflectiveOperationException {
         Object current = o;
         if (!path.isEmpty()) {
             for (String step : path.split("\\.")) {
@@ -35,7 +40,7 @@ public final class BuilderChecks {
                 }
             }
         }
-        return describe(current);
+        return current;
     }
 
     private static void render(Object o, StringBuilder out) throws IllegalAccessException {

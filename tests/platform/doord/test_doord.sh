@@ -36,6 +36,17 @@ start() {
     return 1
 }
 
+start_with_umask() { # start_with_umask MASK ARGS...
+    local mask=$1; shift
+    local saved
+    saved=$(umask)
+    umask "$mask"
+    start "$@"
+    local rc=$?
+    umask "$saved"
+    return $rc
+}
+
 # Whether the process has ended (gone, or a zombie not yet reaped).
 ended() {
     local state=
@@ -93,5 +104,37 @@ check "and leaves the file alone" grep -q "not a door" "$dir/plain"
 
 run > /dev/null 2>&1
 check "wants a path" test $? -eq 2
+
+# The mode comes from the umask around bind, whatever umask the daemon was started with.
+door=$dir/strict/door
+check "starts under umask 077" start_with_umask 077 --unlink-on-exit "$door"
+check "and its socket is still 0666" test "$(stat -c %a "$door")" = 666
+stop TERM "${pids[-1]}"
+
+# No chmod names the socket's path after bind, where a link swapped in would redirect it;
+# the daemon listens with the system's longest queue. Seen by tracing its system calls.
+door=$dir/traced/door
+if ! command -v strace > /dev/null; then
+    echo "skipped: no chmod by name, listen with SOMAXCONN (strace is not installed)"
+elif ! why=$(strace -o /dev/null true 2>&1); then
+    echo "skipped: no chmod by name, listen with SOMAXCONN (ptrace is not allowed here: $why)"
+else
+    trace=$dir/trace
+    strace -f -o "$trace" -e trace=chmod,fchmodat,fchmod,umask,bind,listen \
+        "$doord" --unlink-on-exit --pidfile "$dir/traced.pid" "$door" > "$dir/traced.out" 2>&1 &
+    tracer=$!
+    for _ in $(seq 500); do
+        [ -s "$dir/traced.pid" ] && break
+        sleep 0.02
+    done
+    traced=$(cat "$dir/traced.pid" 2>/dev/null)
+    check "starts under strace" test -n "$traced"
+    [ -n "$traced" ] && kill -TERM "$traced"
+    wait "$tracer"
+    check "the trace shows the bind of the path" grep -q "bind(.*\"$door\"" "$trace"
+    check "no chmod names the path" sh -c "! grep chmod '$trace' | grep -qF '$door'"
+    check "the socket is bound under umask 0111" grep -q "umask(0111)" "$trace"
+    check "listens with SOMAXCONN (4096)" grep -qE "listen\([0-9]+, 4096\)" "$trace"
+fi
 
 [ "$failures" -eq 0 ]

@@ -61,8 +61,13 @@ void StoreTest::write(const std::string &path, const std::string &text) const
 
 std::vector<std::string> StoreTest::listing() const
 {
+    return listing_of(dir);
+}
+
+std::vector<std::string> StoreTest::listing_of(const std::string &folder) const
+{
     std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
+    if (DIR *d = opendir(folder.c_str())) {
         while (struct dirent *e = readdir(d)) {
             std::string n = e->d_name;
             if (n != "." && n != "..") {

@@ -16,8 +16,9 @@ protected:
     std::string conf_path(int id) const;
     std::string read(const std::string &path) const;
     void write(const std::string &path, const std::string &text) const;
-    // Names in the store folder, sorted.
+    // Names in the store folder, or in the folder given, sorted.
     std::vector<std::string> listing() const;
+    std::vector<std::string> listing_of(const std::string &folder) const;
 
     std::string dir;
 };

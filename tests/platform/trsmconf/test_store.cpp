@@ -65,6 +65,37 @@ TEST_F(StoreTest, EmptyLevelsReadBackAsZeroSizeArrays)
     EXPECT_NE(read_back->routing->policy, nullptr);
 }
 
+// A count of 0 may come with a NULL array: every write takes such a tree, and it reads
+// back as the same empty levels.
+TEST_F(StoreTest, EmptyLevelsMayComeWithoutTheirArrays)
+{
+    TreePtr empty(make_empty_tree(0)), rich(make_rich_tree(1));
+    routing_config_t *r = empty->routing;
+    for (void **slot : {reinterpret_cast<void **>(&r->tcis), reinterpret_cast<void **>(&r->stripe_groups),
+                        reinterpret_cast<void **>(&r->policy), reinterpret_cast<void **>(&empty->members)}) {
+        free(*slot);
+        *slot = nullptr;
+    }
+    routing_policy_config_t *no_routes = rich->routing->policy[2];
+    ASSERT_EQ(no_routes->npreferred_routes, 0);
+    free(no_routes->preferred_routes);
+    no_routes->preferred_routes = nullptr;
+
+    const std::string saved = dir + "/saved.conf";
+    for (const TreePtr *tree : {&empty, &rich}) {
+        int32_t id = (*tree)->controller_id;
+        SCOPED_TRACE(id);
+        ASSERT_EQ(trsm_initial_config(tree->get()), 0);
+        ASSERT_EQ(trsm_replace_config(tree->get()), 0);
+        ASSERT_EQ(trsm_save_config(saved.c_str(), tree->get()), 0);
+        EXPECT_EQ(read(saved), read(conf_path(id)));
+        controller_config_t *root = nullptr;
+        ASSERT_EQ(trsm_get_config(id, &root), 0);
+        TreePtr read_back(root);
+        EXPECT_EQ(diff_trees(tree->get(), read_back.get()), "");
+    }
+}
+
 TEST_F(StoreTest, TenThousandMembersRoundTrip)
 {
     constexpr int32_t N = 10000;
@@ -415,13 +446,13 @@ TEST_F(StoreTest, DamagedFilesAreParseFailures)
         ASSERT_EQ(root, UNTOUCHED);
     }
 
-    // A file that cannot be read at all.
+    // A file that cannot be read at all: a folder is no regular file.
     unlink(conf_path(1).c_str());
     ASSERT_EQ(mkdir(conf_path(1).c_str(), 0755), 0);
     controller_config_t *root = UNTOUCHED;
     errno = 0;
     EXPECT_EQ(trsm_get_config(1, &root), -2);
-    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(root, UNTOUCHED);
     rmdir(conf_path(1).c_str());
 

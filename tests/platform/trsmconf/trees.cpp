@@ -177,7 +177,8 @@ struct Differ {
     bool level(const std::string &where, const char *field, int32_t na, int32_t nb, const void *a, const void *b)
     {
         eq(where, field, na, nb);
-        if (diff.empty() && (a == nullptr || b == nullptr)) {
+        // An empty level may come without its array.
+        if (diff.empty() && na > 0 && (a == nullptr || b == nullptr)) {
             diff = where + "." + field + " array is null";
         }
         return diff.empty();

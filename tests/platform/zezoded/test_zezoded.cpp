@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -336,6 +337,47 @@ TEST_F(Zezoded, AnUnreadableFileIsRefusedWithItsReason)
     std::string err = ::testing::internal::GetCapturedStderr();
     rmdir(path.c_str());
     EXPECT_EQ(err.rfind("zezoded: " + path + ": ", 0), 0u) << err;
+}
+
+// Only a regular file within the size limit is read: nothing at the path blocks a call
+// (a bound of 5 s ends the test otherwise) or fills memory, also in place of a file read before.
+TEST_F(Zezoded, OnlyARegularFileWithinTheLimitIsRead)
+{
+    const std::string fifo = path + ".fifo", big = path + ".big";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(big, std::ios::trunc).close();
+    ASSERT_EQ(truncate(big.c_str(), (off_t{64} << 20) + 1), 0);  // sparse: costs no disk
+    const struct {
+        std::string at;
+        const char *reason;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {big, "larger than the limit of 67108864 bytes"},
+    };
+    for (const auto &c : cases) {
+        setenv("ZEZODED_FABRIC", c.at.c_str(), 1);
+        alarm(5);
+        ::testing::internal::CaptureStderr();
+        int n = -5;
+        EXPECT_TRUE(tcis(&n).empty()) << c.at;
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "zezoded: " + c.at + ": " + c.reason + "\n");
+        alarm(0);
+    }
+    // A FIFO renamed over a file already parsed is refused as well.
+    setenv("ZEZODED_FABRIC", path.c_str(), 1);
+    write(SMALL);
+    EXPECT_EQ(tcis().size(), 3u);
+    ASSERT_EQ(rename(fifo.c_str(), path.c_str()), 0);
+    alarm(5);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(tcis().empty());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "zezoded: " + path + ": not a regular file\n");
+    alarm(0);
+    std::remove(path.c_str());
+    std::remove(big.c_str());
 }
 
 TEST_F(Zezoded, TheSampleFabricDescribesTwoControllers)

@@ -1,0 +1,518 @@
+#include "hygiene.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runner.h"
+
+namespace hygiene {
+
+namespace {
+
+constexpr const char *TIMER_NAMES[3] = {"ITIMER_REAL (alarm, setitimer)", "ITIMER_VIRTUAL", "ITIMER_PROF"};
+constexpr int TIMER_WHICH[3] = {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF};
+constexpr const char *TIMER_SIGNALS[3] = {"SIGALRM", "SIGVTALRM", "SIGPROF"};
+// The signals HotSpot handles itself (see docs/platform.md#signal-dispositions).
+constexpr int JVM_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGQUIT, SIGUSR2,
+                               SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM};
+constexpr size_t LOAD_OUTPUT_LIMIT = 64 * 1024;
+constexpr const char *LIBRARY_NAMES[2] = {"libtrsmconf.so", "libzezoded.so"};
+
+// Signals as bits: signal s is bit s-1 (NSIG is 65 on Linux).
+using SignalSet = uint64_t;
+static_assert(NSIG - 1 <= 64, "every signal has a bit");
+
+// What the guards of one process saw: the first call that broke each point, and the
+// slowest call. Static storage, written under a spin lock: a guard allocates nothing.
+struct Findings {
+    const char *disposition_call = nullptr;
+    SignalSet dispositions = 0;
+    const char *mask_call = nullptr;
+    SignalSet blocked = 0, unblocked = 0;
+    const char *timer_call = nullptr;
+    int timers = 0;  // bit i: TIMER_WHICH[i]
+    const char *posix_call = nullptr;
+    int posix_id = -1;
+    const char *slow_call = nullptr;
+    double slow_seconds = 0;
+};
+
+Findings in_calls;
+ProcessState at_case_start;
+Findings at_load[2];
+std::string load_output[2];
+std::atomic_flag findings_lock = ATOMIC_FLAG_INIT;
+std::atomic<unsigned> call_ids{0};
+
+struct Locked {
+    Locked()
+    {
+        while (findings_lock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~Locked() { findings_lock.clear(std::memory_order_release); }
+};
+
+double now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+SignalSet bit(int sig)
+{
+    return SignalSet{1} << (sig - 1);
+}
+
+bool armed(const timeval &t)
+{
+    return t.tv_sec != 0 || t.tv_usec != 0;
+}
+
+// The ids of the process's POSIX timers from /proc/self/timers; -1 where it cannot be read.
+int posix_timer_ids(int *ids, int max)
+{
+    int fd = ::open("/proc/self/timers", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    char buf[8192];
+    size_t used = 0;
+    ssize_t n;
+    while (used < sizeof buf - 1 && (n = ::read(fd, buf + used, sizeof buf - 1 - used)) > 0) {
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    buf[used] = '\0';
+    int count = 0;
+    for (char *line = buf; line != nullptr && *line != '\0' && count < max;) {
+        if (std::strncmp(line, "ID: ", 4) == 0) {
+            ids[count++] = std::atoi(line + 4);
+        }
+        char *end = std::strchr(line, '\n');
+        line = end != nullptr ? end + 1 : nullptr;
+    }
+    return count;
+}
+
+// The kernel's call by the kernel's timer id, which is what /proc shows: 1 armed, 0 not,
+// -1 when the id cannot be read (qemu-user gives the program ids of its own).
+int posix_timer_armed(int id)
+{
+    itimerspec its{};
+    if (syscall(SYS_timer_gettime, id, &its) != 0) {
+        return -1;
+    }
+    return its.it_value.tv_sec != 0 || its.it_value.tv_nsec != 0 ? 1 : 0;
+}
+
+void disarm_posix_timer(int id)
+{
+    itimerspec zero{};
+    syscall(SYS_timer_settime, id, 0, &zero, nullptr);
+}
+
+void take(ProcessState &s)
+{
+    for (int sig = 1; sig < NSIG; sig++) {
+        s.have[sig] = sigaction(sig, nullptr, &s.actions[sig]) == 0;
+    }
+    pthread_sigmask(SIG_BLOCK, nullptr, &s.mask);
+    for (int i = 0; i < 3; i++) {
+        getitimer(TIMER_WHICH[i], &s.timers[i]);
+    }
+    int n = posix_timer_ids(s.posix_ids, MAX_POSIX_TIMERS);
+    s.nposix = n < 0 ? 0 : n;
+    for (int i = 0; i < s.nposix; i++) {
+        s.posix_armed[i] = posix_timer_armed(s.posix_ids[i]);
+    }
+}
+
+bool same_action(const struct sigaction &a, const struct sigaction &b)
+{
+    if (a.sa_handler != b.sa_handler || a.sa_flags != b.sa_flags) {
+        return false;
+    }
+    for (int sig = 1; sig < NSIG; sig++) {
+        if (sigismember(&a.sa_mask, sig) != sigismember(&b.sa_mask, sig)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Compares the state now with before, records what who changed in f and puts it back.
+void compare(const ProcessState &before, const char *who, Findings &f)
+{
+    SignalSet changed = 0;
+    for (int sig = 1; sig < NSIG; sig++) {
+        struct sigaction now_action;
+        if (!before.have[sig] || sigaction(sig, nullptr, &now_action) != 0) {
+            continue;
+        }
+        if (!same_action(before.actions[sig], now_action)) {
+            changed |= bit(sig);
+            sigaction(sig, &before.actions[sig], nullptr);
+        }
+    }
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    SignalSet blocked = 0, unblocked = 0;
+    for (int sig = 1; sig < NSIG; sig++) {
+        int was = sigismember(&before.mask, sig), is = sigismember(&mask, sig);
+        if (is == 1 && was == 0) {
+            blocked |= bit(sig);
+        } else if (is == 0 && was == 1) {
+            unblocked |= bit(sig);
+        }
+    }
+    if (blocked != 0 || unblocked != 0) {
+        pthread_sigmask(SIG_SETMASK, &before.mask, nullptr);
+    }
+    int timers = 0;
+    for (int i = 0; i < 3; i++) {
+        itimerval t;
+        if (getitimer(TIMER_WHICH[i], &t) == 0 && armed(t.it_value) && !armed(before.timers[i].it_value)) {
+            timers |= 1 << i;
+            itimerval off{};
+            setitimer(TIMER_WHICH[i], &off, nullptr);
+        }
+    }
+    int ids[MAX_POSIX_TIMERS];
+    int n = posix_timer_ids(ids, MAX_POSIX_TIMERS);
+    int posix_id = -1;
+    for (int i = 0; i < n; i++) {
+        int was = 0;  // a timer made by the call was not armed before it
+        for (int j = 0; j < before.nposix; j++) {
+            if (before.posix_ids[j] == ids[i]) {
+                was = before.posix_armed[j];
+            }
+        }
+        // A timer that cannot be read is taken as armed when the call made it.
+        if (was == 0 && posix_timer_armed(ids[i]) != 0) {
+            posix_id = ids[i];
+            disarm_posix_timer(ids[i]);
+        }
+    }
+    if (changed == 0 && blocked == 0 && unblocked == 0 && timers == 0 && posix_id < 0) {
+        return;
+    }
+    Locked lock;
+    if (changed != 0 && f.disposition_call == nullptr) {
+        f.disposition_call = who;
+        f.dispositions = changed;
+    }
+    if ((blocked != 0 || unblocked != 0) && f.mask_call == nullptr) {
+        f.mask_call = who;
+        f.blocked = blocked;
+        f.unblocked = unblocked;
+    }
+    if (timers != 0 && f.timer_call == nullptr) {
+        f.timer_call = who;
+        f.timers = timers;
+    }
+    if (posix_id >= 0 && f.posix_call == nullptr) {
+        f.posix_call = who;
+        f.posix_id = posix_id;
+    }
+}
+
+std::string signal_name(int sig)
+{
+    const char *abbrev = sigabbrev_np(sig);
+    if (abbrev != nullptr) {
+        return std::string("SIG") + abbrev;
+    }
+    if (sig >= SIGRTMIN && sig <= SIGRTMAX) {
+        return "SIGRTMIN+" + std::to_string(sig - SIGRTMIN);
+    }
+    return "signal " + std::to_string(sig);
+}
+
+std::string signal_names(SignalSet set, size_t limit)
+{
+    std::string out;
+    size_t shown = 0, total = 0;
+    for (int sig = 1; sig < NSIG; sig++) {
+        if (set & bit(sig)) {
+            if (shown < limit) {
+                out += (shown ? ", " : "") + signal_name(sig);
+                shown++;
+            }
+            total++;
+        }
+    }
+    if (total > shown) {
+        out += " and " + std::to_string(total - shown) + " more";
+    }
+    return out;
+}
+
+SignalSet jvm_signals()
+{
+    SignalSet s = 0;
+    for (int sig : JVM_SIGNALS) {
+        s |= bit(sig);
+    }
+    return s;
+}
+
+// The broken points in f, each naming who, and the notes; section: the first broken point's.
+struct Judgement {
+    std::string failure, notes, section;
+    void broken(const std::string &text, const char *anchor)
+    {
+        failure += (failure.empty() ? "" : "; ") + text;
+        if (section.empty()) {
+            section = anchor;
+        }
+    }
+    void note(const std::string &text) { notes += (notes.empty() ? "" : "; ") + text; }
+};
+
+Judgement judge_findings(const Findings &f, const Settings &settings)
+{
+    Judgement j;
+    if (f.disposition_call != nullptr) {
+        std::string text = std::string(f.disposition_call) + " changed the disposition of " +
+                           signal_names(f.dispositions, 8);
+        SignalSet owned = f.dispositions & jvm_signals();
+        if (owned != 0) {
+            text += " (the JVM owns " + signal_names(owned, 8) +
+                    ": a handler over its own makes it die later, far from the cause)";
+        }
+        if (settings.signal_chaining) {
+            j.note(text + "; allowed with --signal-chaining: the JVM must run with "
+                          "LD_PRELOAD=$JAVA_HOME/lib/libjsig.so");
+        } else {
+            j.broken(text + "; a library that needs signal handlers runs beside the JVM only with signal chaining: "
+                            "preload HotSpot's libjsig (LD_PRELOAD=$JAVA_HOME/lib/libjsig.so) and tell the kit "
+                            "with --signal-chaining",
+                     "signal-dispositions");
+        }
+    }
+    if (f.mask_call != nullptr) {
+        std::string text = std::string(f.mask_call) + " left the calling thread's signal mask changed:";
+        if (f.blocked != 0) {
+            text += " blocked " + signal_names(f.blocked, 6);
+        }
+        if (f.unblocked != 0) {
+            text += std::string(f.blocked ? ";" : "") + " unblocked " + signal_names(f.unblocked, 6);
+        }
+        j.broken(text + " (a Java thread that blocks the JVM's signals dies at its next implicit null check or "
+                        "safepoint)",
+                 "signal-mask");
+    }
+    if (f.timer_call != nullptr) {
+        for (int i = 0; i < 3; i++) {
+            if (f.timers & (1 << i)) {
+                j.broken(std::string(f.timer_call) + " left the interval timer " + TIMER_NAMES[i] +
+                             " armed (its " + TIMER_SIGNALS[i] + " would end the JVM)",
+                         "timers");
+            }
+        }
+    }
+    if (f.posix_call != nullptr) {
+        j.broken(std::string(f.posix_call) + " left the POSIX timer " + std::to_string(f.posix_id) +
+                     " (timer_create) armed (its signal would end the JVM)",
+                 "timers");
+    }
+    return j;
+}
+
+std::string seconds_text(double s)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", s);
+    return buf;
+}
+
+// The least of a few counts of the entries of a /proc directory, 5 ms apart.
+int count_entries(const char *dir)
+{
+    int least = -1;
+    for (int round = 0; round < 4; round++) {
+        if (round > 0) {
+            usleep(5000);
+        }
+        DIR *d = opendir(dir);
+        if (d == nullptr) {
+            return -1;
+        }
+        int n = 0;
+        while (dirent *e = readdir(d)) {
+            n += e->d_name[0] != '.';
+        }
+        closedir(d);
+        n -= std::strcmp(dir, "/proc/self/fd") == 0;  // the directory's own descriptor
+        least = least < 0 || n < least ? n : least;
+    }
+    return least;
+}
+
+} // namespace
+
+CallGuard::CallGuard(const char *name) : name_(name), id_(++call_ids)
+{
+    take(before_);
+    call_started(id_, name_);
+    start_ = now();
+}
+
+CallGuard::~CallGuard()
+{
+    double took = now() - start_;
+    call_ended(id_);
+    compare(before_, name_, in_calls);
+    if (took > ANSWER_SECONDS) {
+        Locked lock;
+        if (took > in_calls.slow_seconds) {
+            in_calls.slow_call = name_;
+            in_calls.slow_seconds = took;
+        }
+    }
+}
+
+void case_starts()
+{
+    take(at_case_start);
+}
+
+Outcome judge(Outcome o, const Settings &settings)
+{
+    compare(at_case_start, "a thread of the library, between calls,", in_calls);
+    Judgement j;
+    const char *slow_call;
+    double slow_seconds;
+    {
+        Locked lock;
+        j = judge_findings(in_calls, settings);
+        slow_call = in_calls.slow_call;
+        slow_seconds = in_calls.slow_seconds;
+    }
+    if (!j.failure.empty()) {
+        if (o.result == Result::FAIL) {
+            o.detail += "; and " + j.failure;
+        } else {
+            o = fail(j.failure + (o.detail.empty() ? "" : "; the case itself: " + o.detail), j.section);
+        }
+    } else if (slow_call != nullptr) {
+        std::string text = "the slowest call, " + std::string(slow_call) + ", answered after " +
+                           seconds_text(slow_seconds) + " s (the contract asks for an answer within 1 s; a slower "
+                           "call is legal but holds a Java thread)";
+        if (o.result == Result::PASS) {
+            o = warn(text + (o.detail.empty() ? "" : "; " + o.detail), "answer-time");
+        } else {
+            j.note(text);
+        }
+    }
+    if (!j.notes.empty()) {
+        o.detail += (o.detail.empty() ? "note: " : "; note: ") + j.notes;
+    }
+    return o;
+}
+
+bool observe_load(Library which, const std::function<bool()> &opener)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    FILE *capture = std::tmpfile();
+    int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
+    bool redirected = capture != nullptr && saved_out >= 0 && saved_err >= 0;
+    if (redirected) {
+        dup2(fileno(capture), STDOUT_FILENO);
+        dup2(fileno(capture), STDERR_FILENO);
+    }
+    ProcessState before;
+    take(before);
+    bool ok = opener();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    compare(before, which == TRSMCONF ? "loading libtrsmconf.so" : "loading libzezoded.so", at_load[which]);
+    if (redirected) {
+        dup2(saved_out, STDOUT_FILENO);
+        dup2(saved_err, STDERR_FILENO);
+    }
+    if (saved_out >= 0) {
+        ::close(saved_out);
+    }
+    if (saved_err >= 0) {
+        ::close(saved_err);
+    }
+    if (capture != nullptr) {
+        std::rewind(capture);
+        char chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, capture)) > 0 && load_output[which].size() < LOAD_OUTPUT_LIMIT) {
+            load_output[which].append(chunk, n);
+        }
+        std::fclose(capture);
+    }
+    return ok;
+}
+
+Outcome load_outcome(Library which, const Settings &settings)
+{
+    const char *name = LIBRARY_NAMES[which];
+    Judgement j = judge_findings(at_load[which], settings);
+    std::string detail = j.failure;
+    const std::string &printed = load_output[which];
+    std::string notes = j.notes;
+    if (!printed.empty()) {
+        std::fwrite(printed.data(), 1, printed.size(), stdout);
+        notes += (notes.empty() ? "" : "; ") + std::to_string(printed.size()) + " bytes written to standard output "
+                 "or error while it was loaded (allowed, but standard output belongs to the application; shown as "
+                 "this case's output, apart from the report)";
+    }
+    if (!posix_timers_visible()) {
+        notes += (notes.empty() ? "" : "; ") +
+                 std::string("POSIX timers unsupported here: no /proc/self/timers, so timer_create is not checked");
+    }
+    if (!detail.empty()) {
+        return fail(detail + (notes.empty() ? "" : "; note: " + notes), j.section);
+    }
+    return pass(std::string("loading ") + name + " left " +
+                (j.notes.empty() ? "the signal dispositions, " : "") + "the signal mask and the timers as they were" +
+                (notes.empty() ? "" : "; note: " + notes));
+}
+
+void silence_exit()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+}
+
+int open_descriptors()
+{
+    return count_entries("/proc/self/fd");
+}
+
+int live_threads()
+{
+    return count_entries("/proc/self/task");
+}
+
+bool posix_timers_visible()
+{
+    return access("/proc/self/timers", R_OK) == 0;
+}
+
+} // namespace hygiene

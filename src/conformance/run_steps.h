@@ -1,0 +1,24 @@
+// The run-level steps around the cases. With --write the kit's scratch configuration is
+// written before the first case, so that the tree cases check a real tree, and removed
+// after the last; with --clean-scratch a leftover of the kit's own at the scratch id is
+// removed first. Each step runs in a child of its own, as the cases do.
+#ifndef CONFORMANCE_RUN_STEPS_H
+#define CONFORMANCE_RUN_STEPS_H
+
+#include <string>
+#include <vector>
+
+#include "runner.h"
+
+struct RunSteps {
+    bool written = false;             // the scratch configuration was asked for
+    std::vector<CaseReport> failed;   // the steps that failed, reported with the cases
+    std::vector<std::string> notes;   // what the steps did, for the report
+};
+
+// Before the first case. "" to go on; else the refusal, and the run ends with status 2.
+std::string steps_before(const Context &ctx, int timeout_seconds, RunSteps &steps);
+// After the last case.
+void steps_after(const Context &ctx, int timeout_seconds, RunSteps &steps);
+
+#endif
