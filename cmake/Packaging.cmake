@@ -4,6 +4,7 @@
 set(DIVIZIRA_DEB_PACKAGES
   jni      libdivizira-jni
   java     libdivizira-java
+  javadoc  libdivizira-java-doc
   platform divizira-standins
   dev      divizira-platform-dev
   demo     divizira-demo)
@@ -80,11 +81,25 @@ The jar holds DIVizira, which loads libdivizira.so, and the
 configuration and status classes it converts to and from native
 records. Class files run on Java 17 and later; on Java 22 and later
 the application grants native access, for example with
---enable-native-access=ALL-UNNAMED.")
+--enable-native-access=ALL-UNNAMED. A Maven entry under /usr/share/maven-repo
+(com.kel.tolvane.fabric_management:divizira, versions ${PROJECT_VERSION} and debian)
+resolves it offline, with its sources jar.")
+
+set(CPACK_DEBIAN_JAVADOC_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_JAVADOC_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_JAVADOC_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_JAVADOC_PACKAGE_SUGGESTS libdivizira-java)
+set(CPACK_DEBIAN_JAVADOC_DESCRIPTION "API documentation of the divizira Java classes
+Javadoc of DIVizira, the native peer of the fabric-management class,
+and of the configuration and status classes it takes and returns, in
+/usr/share/doc/libdivizira-java/api.")
 
 set(CPACK_DEBIAN_PLATFORM_PACKAGE_SECTION libs)
+# A site's package takes their place with a plain `dpkg -i` by naming divizira-standins in
+# its Conflicts and Replaces. dpkg removes an installed package only for the incoming one's
+# Conflicts, never for the installed one's: a Conflicts on divizira-platform here would make
+# it refuse every site package (docs/platform.md).
 set(CPACK_DEBIAN_PLATFORM_PACKAGE_PROVIDES divizira-platform)
-set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONFLICTS divizira-platform)
 set(CPACK_DEBIAN_PLATFORM_PACKAGE_REPLACES divizira-platform)
 # The linker cache learns of the two libraries through dpkg's trigger. The symbols file
 # lets a downstream dpkg-shlibdeps tie a binary to them: their names are unversioned, which
@@ -99,8 +114,12 @@ add_custom_command(OUTPUT ${standins_symbols}
   DEPENDS trsmconf zezoded ${PROJECT_SOURCE_DIR}/packaging/symbols.cmake
   COMMENT "Symbols file of divizira-standins" VERBATIM)
 add_custom_target(divizira_standins_symbols ALL DEPENDS ${standins_symbols})
-set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers
-  ${standins_symbols})
+# cpack copies a control file with the mode it has: a checkout made under umask 002 would
+# give the trigger file 0664, which dpkg's policy (and lintian, as an error) refuses.
+set(standins_triggers ${CMAKE_BINARY_DIR}/packaging/divizira-standins/triggers)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/triggers ${standins_triggers} COPYONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(CPACK_DEBIAN_PLATFORM_PACKAGE_CONTROL_EXTRA ${standins_triggers} ${standins_symbols})
 set(CPACK_DEBIAN_PLATFORM_DESCRIPTION "stand-ins of the divizira platform libraries and RSM daemon
 libtrsmconf.so keeps controller configurations as files in a folder,
 libzezoded.so simulates a fabric described in a text file, and
@@ -111,6 +130,8 @@ divizira-platform takes their place.")
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+# Its pkg-config file links both libraries by name: one of their packages comes with it.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "divizira-standins | divizira-platform")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "interface headers of the divizira platform libraries
 The C declarations of the configuration library (trsmconf.h) and the
 statistics library (zezoded.h) and the record layouts they exchange
@@ -133,6 +154,13 @@ mount namespace.")
 # find_package(DiviziraPlatform) and the target Divizira::platform.
 set(config_dir ${CMAKE_INSTALL_DATADIR}/cmake/DiviziraPlatform)
 file(RELATIVE_PATH config_to_prefix /prefix/${config_dir} /prefix)
+# Under /usr the two libraries are in the linker's own path, in a multiarch folder that
+# this file, the same on every architecture, must not name; under another prefix it says
+# where they are.
+set(pc_library_dir "")
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(pc_library_dir "-L\${prefix}/${CMAKE_INSTALL_LIBDIR} ")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/divizira-platform.pc.in
   ${CMAKE_BINARY_DIR}/packaging/divizira-platform.pc @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/DiviziraPlatformConfig.cmake.in
@@ -156,6 +184,9 @@ foreach(component java dev)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs ${PROJECT_SOURCE_DIR}/man DESTINATION ${doc_dir}
     COMPONENT ${component})
 endforeach()
+# The worked example of a site's own platform package, for those who build one.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/site-platform
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_DEV_PACKAGE_NAME}/examples COMPONENT dev)
 
 # The conformance kit opens the platform libraries with dlopen, so dpkg-shlibdeps sees only
 # what it links (the C++ runtime, pugixml). It checks a site's libraries where they lie,

@@ -1,13 +1,15 @@
 #!/bin/sh
 # Builds the Debian packages twice, from fresh configurations for /usr in two build
 # folders, and checks that both give the same packages byte for byte; checks what each
-# holds and declares (dpkg-deb), the hardening of the packaged binaries
-# (check_hardening.sh), the debug-symbol packages (build ids, gdb), the -dev
-# package's pkg-config and CMake files with a downstream program built both ways, the
-# stand-ins' symbols file through dpkg-shlibdeps, that packaging stops without
-# dpkg-shlibdeps, that every relative link of each packaged doc folder resolves there
-# (check_links.sh), that every /usr path of the kit's manual page is packaged; unpacks them all into a scratch root (dpkg -x) and runs the
-# demonstration from there. Where lintian is installed, its errors fail it.
+# holds and declares (dpkg-deb), the jar's Maven entry and Javadoc, the hardening of the
+# packaged binaries (check_hardening.sh), the debug-symbol packages (build ids, gdb), the
+# -dev package's pkg-config and CMake files with a downstream program built both ways
+# against it and its dependencies alone, the stand-ins' symbols file through
+# dpkg-shlibdeps, that packaging stops without a dpkg-shlibdeps that runs, that every
+# relative link of each packaged doc folder resolves there (check_links.sh), that every
+# /usr path of the kit's manual page is packaged; unpacks them all into a scratch root
+# (dpkg -x) and runs the demonstration from there. Where lintian is installed, its errors
+# fail it. With DIVIZIRA_PACKAGES_OUT set, the checked packages are copied there.
 # usage: check_packages.sh SOURCE_DIR C_COMPILER CXX_COMPILER JAVA_HOME [JAVA]
 # JAVA runs the demonstration (default JAVA_HOME's java). On a cross build it is the
 # target's JVM under the emulator, and the environment holds CMAKE_TOOLCHAIN_FILE (which
@@ -111,8 +113,12 @@ check() {
 }
 lib='./usr/lib/([^/]+/)?'
 check libdivizira-jni "${lib}jni/libdivizira\.so"
+maven=./usr/share/maven-repo/com/kel/tolvane/fabric_management/divizira
 check libdivizira-java './usr/share/java/divizira-0\.1\.jar' './usr/share/java/divizira\.jar -> divizira-0\.1\.jar' \
-    './usr/share/doc/libdivizira-java/README\.md' './usr/share/doc/libdivizira-java/docs/packaging\.md'
+    './usr/share/doc/libdivizira-java/README\.md' './usr/share/doc/libdivizira-java/docs/packaging\.md' \
+    "$maven/0\.1/divizira-0\.1\.pom" "$maven/0\.1/divizira-0\.1\.jar -> .*" "$maven/0\.1/divizira-0\.1-sources\.jar" \
+    "$maven/debian/divizira-debian\.pom" "$maven/debian/divizira-debian\.jar -> .*" "$maven/debian/divizira-debian-sources\.jar -> .*"
+check libdivizira-java-doc './usr/share/doc/libdivizira-java/api/index\.html'
 check divizira-standins "${lib}libtrsmconf\.so" "${lib}libzezoded\.so" \
     './usr/sbin/vuv_odez_doord' './usr/share/divizira/fabric\.sample' './usr/share/man/man8/vuv_odez_doord\.8\.gz'
 check divizira-platform-dev './usr/include/divizira/(trsmconf|zezoded|config_records|kstat_records|record_checks)\.h' \
@@ -130,6 +136,31 @@ dpkg-deb -f "$build/libdivizira-jni_"*.deb Depends | grep -q 'divizira-standins 
 root=$work/root
 libdir=$(dirname "$(find "$root/usr/lib" -name libtrsmconf.so)")
 jni=$libdir/jni/libdivizira.so
+
+echo "== the Maven entry and the Javadoc of the jar"
+# Each version folder holds a pom naming it and a link to the jar of /usr/share/java, as
+# maven-repo-helper lays them out (check_maven_entry.sh builds against them with maven).
+jar=$root/usr/share/java/divizira-0.1.jar
+for version in 0.1 debian; do
+    dir=$root/${maven#./}/$version
+    [ "$(readlink -f "$dir/divizira-$version.jar")" = "$(readlink -f "$jar")" ] ||
+        fail "the Maven entry $version does not link to /usr/share/java/divizira.jar"
+    for field in "groupId>com.kel.tolvane.fabric_management<" "artifactId>divizira<" "version>$version<"; do
+        grep -q "^	<$field" "$dir/divizira-$version.pom" || fail "divizira-$version.pom lacks <$field"
+    done
+    unzip -l "$dir/divizira-$version-sources.jar" | grep -q ' com/kel/tolvane/fabric_management/tvrsmp/DIVizira\.java$' ||
+        fail "the sources jar of $version lacks DIVizira.java"
+done
+# A page for every public class of the jar, and an overview of every package.
+api=$root/usr/share/doc/libdivizira-java/api
+for class in $(unzip -Z1 "$jar" | sed -n 's/^\(com\/[^$]*\)\.class$/\1/p'); do
+    [ -f "$api/$class.html" ] || fail "the Javadoc has no page of $class"
+    package=$(dirname "$class")
+    grep -q 'class="package-description"' "$api/$package/package-summary.html" ||
+        fail "the Javadoc has no overview of $package"
+done
+astray=$(find "$api" -type l ! -lname '../../../../javascript/*')
+[ -z "$astray" ] || fail "links of the Javadoc that lead elsewhere than Debian's javascript folder: $astray"
 
 echo "== no build folder in any packaged file"
 ! grep -r -l -a -F "$work" "$root" || fail "the files above hold a build folder's path"
@@ -163,18 +194,46 @@ gdb -nx -batch -ex "set debug-file-directory $root/usr/lib/debug" -ex "file $jni
 cat "$work/gdb.out"
 grep -q '^Line [0-9]* of "[^"]*divizira' "$work/gdb.out" || fail "gdb did not read the library's debug symbols"
 
-echo "== a downstream program against the unpacked -dev and stand-ins"
+echo "== a downstream program against the -dev package and its dependencies alone"
+# The -dev package unpacked with the first package each of its dependencies names, as
+# installing it alone would bring. The libraries it names are linked by name, found in
+# that unpacked library folder as they would be in the linker's own path once installed
+# (a -L of the test's: LIBRARY_PATH would do natively, but a cross compiler ignores it).
+dev_deb=$(ls "$build/divizira-platform-dev_"*.deb)
+dev_depends=$(dpkg-deb -f "$dev_deb" Depends)
+echo "divizira-platform-dev depends on: $dev_depends"
+[ -n "$dev_depends" ] || fail "divizira-platform-dev has no Depends"
+dev_root=$work/dev-root
+dpkg -x "$dev_deb" "$dev_root"
+for first in $(echo "$dev_depends" | tr ',' '\n' | sed 's/|.*//; s/(.*//; s/[[:space:]]//g'); do
+    dep_deb=$(ls "$build/${first}_"*.deb 2>/dev/null) || fail "divizira-platform-dev depends on $first, which is not built here"
+    dpkg -x "$dep_deb" "$dev_root"
+done
+dev_libdir=$(dirname "$(find "$dev_root/usr/lib" -name libtrsmconf.so)")
 cat > "$work/downstream.c" <<'C'
 #include <trsmconf.h>
 #include <zezoded.h>
 #include <stdio.h>
-int main(void) { printf("%d\n", (int)trsm_get_num_controllers()); return 0; }
+#include <stdlib.h>
+int main(void) {
+    tci_portid_t *tcis = NULL;
+    int n = fetch_rsm_tci_portids(&tcis);
+    if (n > 0) free(tcis);
+    printf("%d %d\n", (int)trsm_get_num_controllers(), n > 0);
+    return 0;
+}
 C
-flags=$(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/usr/share/pkgconfig pkg-config --cflags divizira-platform) ||
-    fail "pkg-config does not know divizira-platform"
-echo "pkg-config --cflags: $flags"
+pc() { PKG_CONFIG_SYSROOT_DIR=$dev_root PKG_CONFIG_LIBDIR=$dev_root/usr/share/pkgconfig pkg-config "$@" divizira-platform; }
+flags=$(pc --cflags --libs) || fail "pkg-config does not know divizira-platform"
+echo "pkg-config --cflags --libs: $flags"
+for library in trsmconf zezoded; do
+    case " $(pc --libs) " in
+        *" -l$library "*) ;;
+        *) fail "the pkg-config file does not link lib$library.so" ;;
+    esac
+done
 # shellcheck disable=SC2086
-"$cc" $flags "$work/downstream.c" -L"$libdir" -ltrsmconf -o "$work/downstream-pc" || fail "the pkg-config build failed"
+"$cc" "$work/downstream.c" $flags -L"$dev_libdir" -o "$work/downstream-pc" || fail "the pkg-config build failed"
 mkdir -p "$work/downstream"
 cp "$work/downstream.c" "$work/downstream/"
 cat > "$work/downstream/CMakeLists.txt" <<CM
@@ -182,12 +241,16 @@ cmake_minimum_required(VERSION 3.18)
 project(downstream C)
 find_package(DiviziraPlatform 0.1 REQUIRED)
 add_executable(downstream downstream.c)
-target_link_libraries(downstream PRIVATE Divizira::platform $libdir/libtrsmconf.so)
+target_link_libraries(downstream PRIVATE Divizira::platform trsmconf zezoded)
 CM
 { cmake -S "$work/downstream" -B "$work/downstream/build" -DCMAKE_C_COMPILER="$cc" \
-      -DCMAKE_PREFIX_PATH="$root/usr" $cross_find && cmake --build "$work/downstream/build"; } > "$work/downstream.log" 2>&1 ||
+      -DCMAKE_PREFIX_PATH="$dev_root/usr" -DCMAKE_EXE_LINKER_FLAGS="-L$dev_libdir" $cross_find &&
+  cmake --build "$work/downstream/build"; } > "$work/downstream.log" 2>&1 ||
     { cat "$work/downstream.log"; fail "the find_package build failed"; }
-[ "$(LD_LIBRARY_PATH=$libdir $emulator "$work/downstream/build/downstream")" = 16 ] || fail "the downstream program did not run"
+for program in "$work/downstream-pc" "$work/downstream/build/downstream"; do
+    [ "$(LD_LIBRARY_PATH=$dev_libdir ZEZODED_FABRIC=$dev_root/usr/share/divizira/fabric.sample \
+        $emulator "$program")" = "16 1" ] || fail "$(basename "$program") did not run on the stand-ins"
+done
 # dpkg-shlibdeps ties the program to the stand-ins through their symbols file.
 dpkg-deb -R "$build/divizira-standins_"*.deb "$work/standins"
 mkdir -p "$work/shlibdeps/debian" && : > "$work/shlibdeps/debian/control"
@@ -197,14 +260,23 @@ cat "$work/shlibdeps.out"
 grep -q '^shlibs:Depends=.*divizira-standins (>= 0\.1) | divizira-platform' "$work/shlibdeps.out" ||
     fail "dpkg-shlibdeps did not tie the program to divizira-standins"
 
-echo "== no packages without dpkg-shlibdeps"
-mkdir -p "$work/nopath"
-if (cd "$build" && PATH=$work/nopath "$(command -v cpack)" -G DEB -B "$work/nodeps") > "$work/nodeps.log" 2>&1; then
-    cat "$work/nodeps.log"; fail "cpack made packages without dpkg-shlibdeps"
-fi
-grep -q 'dpkg-dev' "$work/nodeps.log" || { cat "$work/nodeps.log"; fail "the refusal does not name dpkg-dev"; }
-! ls "$work/nodeps/"*.deb > /dev/null 2>&1 || fail "packages were made without dpkg-shlibdeps"
-grep 'dpkg-shlibdeps' "$work/nodeps.log"
+echo "== no packages without a dpkg-shlibdeps that runs"
+# A machine without dpkg-dev, as PATH shows it: no dpkg-shlibdeps at all, one that is a
+# file without execute permission, one whose interpreter is missing.
+for case in absent not-executable broken; do
+    mkdir -p "$work/nopath-$case"
+    fake=$work/nopath-$case/dpkg-shlibdeps
+    case $case in
+        not-executable) printf '#!/bin/sh\nexit 0\n' > "$fake"; chmod 644 "$fake" ;;
+        broken) printf '#!/nonexistent/interpreter\n' > "$fake"; chmod 755 "$fake" ;;
+    esac
+    if (cd "$build" && PATH=$work/nopath-$case "$(command -v cpack)" -G DEB -B "$work/nodeps-$case") > "$work/nodeps.log" 2>&1; then
+        cat "$work/nodeps.log"; fail "cpack made packages with dpkg-shlibdeps $case"
+    fi
+    grep -q 'dpkg-dev' "$work/nodeps.log" || { cat "$work/nodeps.log"; fail "the refusal with dpkg-shlibdeps $case does not name dpkg-dev"; }
+    ! ls "$work/nodeps-$case/"*.deb > /dev/null 2>&1 || fail "packages were made with dpkg-shlibdeps $case"
+    echo "$case: $(grep -o '[^ ]*dpkg-shlibdeps[^:]*' "$work/nodeps.log" | head -1)"
+done
 
 # The unpacked kit on the unpacked stand-ins, and its page as man reads it.
 $emulator "$root/usr/bin/divizira-conformance" --trsmconf "$libdir/libtrsmconf.so" --zezoded "$libdir/libzezoded.so" \
@@ -230,4 +302,10 @@ if command -v lintian > /dev/null; then
     ! grep -q '^E: ' "$work/lintian" || fail "lintian found errors (above)"
 else
     echo "(lintian is not installed: the packages were not linted)"
+fi
+
+# The checked packages, for the tests that install them (check_site_platform.sh).
+if [ -n "${DIVIZIRA_PACKAGES_OUT:-}" ]; then
+    rm -rf "$DIVIZIRA_PACKAGES_OUT" && mkdir -p "$DIVIZIRA_PACKAGES_OUT"
+    cp "$build"/*.deb "$DIVIZIRA_PACKAGES_OUT/"
 fi

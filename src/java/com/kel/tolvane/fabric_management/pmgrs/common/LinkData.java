@@ -1,5 +1,6 @@
 package com.kel.tolvane.fabric_management.pmgrs.common;
 
+/** One of the three links of a TCI in a configuration: whether it is present and where it leads. */
 public class LinkData {
     public boolean present;
     public int remote_gnid;

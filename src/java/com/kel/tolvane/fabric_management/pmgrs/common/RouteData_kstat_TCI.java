@@ -1,5 +1,6 @@
 package com.kel.tolvane.fabric_management.pmgrs.common;
 
+/** One TCI of a route in the live status, with its links. */
 public class RouteData_kstat_TCI {
     public int tci_info_a;
     public int tci_info_b;

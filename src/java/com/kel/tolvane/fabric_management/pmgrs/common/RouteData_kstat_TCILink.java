@@ -1,5 +1,6 @@
 package com.kel.tolvane.fabric_management.pmgrs.common;
 
+/** One link of a TCI of a route in the live status. */
 public class RouteData_kstat_TCILink {
     public int link_info_a;
     public int link_info_b;

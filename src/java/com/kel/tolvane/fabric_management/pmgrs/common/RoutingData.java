@@ -1,5 +1,6 @@
 package com.kel.tolvane.fabric_management.pmgrs.common;
 
+/** The routing part of a controller's configuration: its TCIs, stripe groups and routing policies. */
 public class RoutingData {
     public boolean other_routes_allowed;
     public TCIData[] tcis;

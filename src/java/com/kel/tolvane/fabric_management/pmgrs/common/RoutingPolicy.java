@@ -1,5 +1,6 @@
 package com.kel.tolvane.fabric_management.pmgrs.common;
 
+/** A routing policy of a configuration, toward one cnode, with its preferred routes. */
 public class RoutingPolicy {
     public int cnodeid;
     public boolean tcis_balanced;

@@ -1,5 +1,6 @@
 package com.kel.tolvane.fabric_management.pmgrs.common;
 
+/** A controller's configuration record: its identity, its routing and the members of its network. */
 public class RsmController {
     public int config_protocol_version;
     public int controller_id;

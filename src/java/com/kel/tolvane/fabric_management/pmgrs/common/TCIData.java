@@ -2,6 +2,7 @@ package com.kel.tolvane.fabric_management.pmgrs.common;
 
 import com.kel.tolvane.fabric_management.common.ValuePairIntInt;
 
+/** One TCI of a configuration: its port, node maps and links. */
 public class TCIData {
     /** Number of tnodes and gnids a TCI maps. */
     public static final int NTNODES = 16;
