@@ -5,6 +5,7 @@
 //
 // usage: vuv_odez_doord [--unlink-on-exit] [--pidfile FILE] PATH
 // Prints its process id on standard output once it serves the socket.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "door_api.h"
 #include "unique_fd.h"
 
 namespace {
@@ -63,16 +65,14 @@ bool fill_address(const std::string &path, sockaddr_un *addr)
     return true;
 }
 
-// True when path is a socket file that nobody listens on: the door of a server that exited.
+// True when path is the door of a server that exited, as RSMConfigLocked() sees it: a
+// socket file that nobody listens on, owned by root or by this daemon's user. A link, any
+// other file or a door owned by someone else is never taken over.
 bool is_stale_socket(const sockaddr_un &addr)
 {
-    struct stat st;
-    if (::lstat(addr.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode)) {
-        return false;
-    }
-    UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    return probe && ::connect(probe.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 &&
-           errno == ECONNREFUSED;
+    UniqueFd door(::open(addr.sun_path, DOOR_OPEN_FLAGS | O_NOFOLLOW));
+    door_info_t info{};
+    return door && door_info(door.get(), &info) == 0 && info.di_target == -1;
 }
 
 // bind under DOOR_UMASK, so the socket file is born with its mode.

@@ -97,6 +97,23 @@ stop INT "$daemon"
 check "stops on SIGINT with status 0" test $? -eq 0
 check "--unlink-on-exit removes the socket file" test ! -e "$door"
 
+# Only a stale door the probe would call an exited server is taken over: never one reached
+# through a link, nor, as root, one of another user (the probe does not trust it either).
+stale=$dir/stale/door
+start "$stale" && stop TERM "${pids[-1]}"
+ln -s "$stale" "$dir/link-to-stale"
+run "$dir/link-to-stale" > /dev/null 2>&1
+check "refuses a link to a stale door" test $? -eq 1
+check "and leaves the link alone" test -L "$dir/link-to-stale"
+if [ "$(id -u)" -eq 0 ]; then
+    chown 65534 "$stale"
+    run "$stale" > /dev/null 2>&1
+    check "refuses a stale door of another user" test $? -eq 1
+    check "and leaves it as it was" test "$(stat -c %u "$stale")" = 65534
+else
+    echo "skipped: a stale door of another user (needs root to make one)"
+fi
+
 echo "not a door" > "$dir/plain"
 run "$dir/plain" > /dev/null 2>&1
 check "refuses to bind over a plain file" test $? -eq 1
