@@ -8,7 +8,9 @@ option(DIVIZIRA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanit
 # through the tests' fakes instead. The interception of __tls_get_addr is off too: it keeps
 # track of dynamic thread-local storage for leak detection, of the JVM's many threads.
 # DIVIZIRA_SANITIZED_JVM_ENV: for a test that starts a java launcher, which is not built
-# with the sanitizers: their runtime is preloaded ahead of the sanitized library.
+# with the sanitizers: their runtime is preloaded ahead of the sanitized library, and the C++
+# runtime with it, which the launcher does not link: ASan's interceptor of __cxa_throw finds
+# the real one only if it is loaded when the runtime starts (a platform library that throws).
 set(DIVIZIRA_SANITIZER_ENV "")
 set(DIVIZIRA_SANITIZED_JVM_ENV "")
 if(DIVIZIRA_SANITIZE)
@@ -22,5 +24,7 @@ if(DIVIZIRA_SANITIZE)
     "UBSAN_OPTIONS=print_stacktrace=1")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
     OUTPUT_VARIABLE libasan OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(DIVIZIRA_SANITIZED_JVM_ENV "LD_PRELOAD=${libasan}" ${DIVIZIRA_SANITIZER_ENV} "DIVIZIRA_SANITIZED=1")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so.6
+    OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(DIVIZIRA_SANITIZED_JVM_ENV "LD_PRELOAD=${libasan}:${libstdcxx}" ${DIVIZIRA_SANITIZER_ENV} "DIVIZIRA_SANITIZED=1")
 endif()

@@ -43,8 +43,13 @@ expect 0 --list --case 'zezoded.*' --exclude '*.array'
 expect 0 --list --format json --exclude 'door.*'
 jq -e '.interface_version == 1 and (.cases | length) > 10 and all(.cases[]; .id != "door.probe" and (.contract | length) > 0)' \
     "$scratch/out" > /dev/null || fail "--list --format json is not the list expected"
-# The build's stand-in, by the kit's build-tree run path alone.
-want=$(readlink -f "$trsmconf")
-env -u LD_LIBRARY_PATH "$kit" --case 'trsmconf.symbols.exported' > "$scratch/out"
-grep -q -x -F "libtrsmconf.so: $want" "$scratch/out" || { cat "$scratch/out"; fail "the kit did not find $want"; }
+# The build's stand-in, by the kit's build-tree run path alone (KIT_NO_RUN_PATH: a build
+# whose dlopen does not search it).
+if [ -n "${KIT_NO_RUN_PATH:-}" ]; then
+    echo "check_usage: skipped: the build-tree run path (dlopen does not search it in this build)"
+else
+    want=$(readlink -f "$trsmconf")
+    env -u LD_LIBRARY_PATH "$kit" --case 'trsmconf.symbols.exported' > "$scratch/out"
+    grep -q -x -F "libtrsmconf.so: $want" "$scratch/out" || { cat "$scratch/out"; fail "the kit did not find $want"; }
+fi
 echo "check_usage: every refusal answered 2"
