@@ -46,6 +46,7 @@ struct Findings {
     int posix_id = -1;
     const char *slow_call = nullptr;
     double slow_seconds = 0;
+    bool concurrent = false;  // a call was made at once with others
 };
 
 Findings in_calls;
@@ -54,6 +55,7 @@ Findings at_load[2];
 std::string load_output[2];
 std::atomic_flag findings_lock = ATOMIC_FLAG_INIT;
 std::atomic<unsigned> call_ids{0};
+std::atomic<int> calls_in_flight{0};
 
 struct Locked {
     Locked()
@@ -140,9 +142,18 @@ void take(ProcessState &s)
     }
 }
 
+// The C library's sigaction adds SA_RESTORER to every disposition it sets, so a library
+// that saves a default disposition and puts it back leaves that flag behind: it is the C
+// library's, not the disposition's (the kernel's value, which <signal.h> does not give).
+#if defined(__linux__)
+constexpr int IGNORED_FLAGS = 0x04000000;
+#else
+constexpr int IGNORED_FLAGS = 0;
+#endif
+
 bool same_action(const struct sigaction &a, const struct sigaction &b)
 {
-    if (a.sa_handler != b.sa_handler || a.sa_flags != b.sa_flags) {
+    if (a.sa_handler != b.sa_handler || (a.sa_flags & ~IGNORED_FLAGS) != (b.sa_flags & ~IGNORED_FLAGS)) {
         return false;
     }
     for (int sig = 1; sig < NSIG; sig++) {
@@ -154,10 +165,14 @@ bool same_action(const struct sigaction &a, const struct sigaction &b)
 }
 
 // Compares the state now with before, records what who changed in f and puts it back.
-void compare(const ProcessState &before, const char *who, Findings &f)
+// With mask_only, the process-wide state (dispositions, timers) is left alone: calls made
+// at once see each other's changes there, and a library may change one for a moment and put
+// it back (system() ignores SIGINT and SIGQUIT while it waits), so judging or putting it
+// back around one of them would be wrong; the case's end judges what stayed.
+void compare(const ProcessState &before, const char *who, Findings &f, bool mask_only = false)
 {
     SignalSet changed = 0;
-    for (int sig = 1; sig < NSIG; sig++) {
+    for (int sig = 1; !mask_only && sig < NSIG; sig++) {
         struct sigaction now_action;
         if (!before.have[sig] || sigaction(sig, nullptr, &now_action) != 0) {
             continue;
@@ -182,7 +197,7 @@ void compare(const ProcessState &before, const char *who, Findings &f)
         pthread_sigmask(SIG_SETMASK, &before.mask, nullptr);
     }
     int timers = 0;
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; !mask_only && i < 3; i++) {
         itimerval t;
         if (getitimer(TIMER_WHICH[i], &t) == 0 && armed(t.it_value) && !armed(before.timers[i].it_value)) {
             timers |= 1 << i;
@@ -191,7 +206,7 @@ void compare(const ProcessState &before, const char *who, Findings &f)
         }
     }
     int ids[MAX_POSIX_TIMERS];
-    int n = posix_timer_ids(ids, MAX_POSIX_TIMERS);
+    int n = mask_only ? 0 : posix_timer_ids(ids, MAX_POSIX_TIMERS);
     int posix_id = -1;
     for (int i = 0; i < n; i++) {
         int was = 0;  // a timer made by the call was not armed before it
@@ -364,7 +379,7 @@ int count_entries(const char *dir)
 
 } // namespace
 
-CallGuard::CallGuard(const char *name) : name_(name), id_(++call_ids)
+CallGuard::CallGuard(const char *name) : name_(name), id_(++call_ids), overlapped_(calls_in_flight++ > 0)
 {
     take(before_);
     call_started(id_, name_);
@@ -375,7 +390,14 @@ CallGuard::~CallGuard()
 {
     double took = now() - start_;
     call_ended(id_);
-    compare(before_, name_, in_calls);
+    // Alone from start to end: no other call was in flight or started meanwhile.
+    bool alone = !overlapped_ && calls_in_flight.load() == 1 && call_ids.load() == id_;
+    if (!alone) {
+        Locked lock;
+        in_calls.concurrent = true;
+    }
+    compare(before_, name_, in_calls, !alone);
+    calls_in_flight--;
     if (took > ANSWER_SECONDS) {
         Locked lock;
         if (took > in_calls.slow_seconds) {
@@ -392,7 +414,10 @@ void case_starts()
 
 Outcome judge(Outcome o, const Settings &settings)
 {
-    compare(at_case_start, "a thread of the library, between calls,", in_calls);
+    // What stayed changed at the end: a call made at once with others, or a thread of the library.
+    const char *who = in_calls.concurrent ? "one of the calls made at once from several threads"
+                                          : "a thread of the library, between calls,";
+    compare(at_case_start, who, in_calls);
     Judgement j;
     const char *slow_call;
     double slow_seconds;

@@ -3,8 +3,9 @@
 // dispositions, the calling thread's mask and the timers before and after the call, puts
 // back what the call changed (so that the case goes on and the next call is judged on its
 // own), times the call and tells the parent when it starts and ends (runner.cpp: the time
-// limit holds per call). The loading of each library in the parent is watched the same
-// way, with its standard output and error captured.
+// limit holds per call). A call made while others are in flight is judged on its mask only;
+// the process-wide state is judged at the case's end. The loading of each library in the
+// parent is watched the same way, with its standard output and error captured.
 #ifndef CONFORMANCE_HYGIENE_H
 #define CONFORMANCE_HYGIENE_H
 
@@ -46,6 +47,7 @@ public:
 private:
     const char *name_;
     unsigned id_;
+    bool overlapped_;  // another call was in flight when it started
     double start_;
     ProcessState before_;
 };
