@@ -2,6 +2,8 @@
 // in the parent, before any case), and the growth of open descriptors and threads over
 // repeated calls, whose arrays are checked on every call (a fault may start at a later call).
 // The points each call must keep are checked around every call of every case (hygiene.h).
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -19,6 +21,9 @@ namespace {
 // Calls after the warm-up, in two halves: a lasting descriptor or thread is made by the
 // warm-up or within the first half; one that still grows in the second is one per call.
 constexpr int HALF = 4;
+// How long growth may take to go away before it counts: a thread that ends soon after its
+// call is no leak.
+constexpr int SETTLE_MS = 1000;
 
 struct Probe {
     std::string name;
@@ -48,6 +53,13 @@ std::string growth(const Probe &probe, std::string &section)
         return "at call " + std::to_string(calls) + " of " + std::to_string(1 + 2 * HALF) + ": " + fault;
     }
     section = "descriptors-and-threads";
+    // A helper thread or descriptor of the last calls may be on its way out: growth is what
+    // is still there after a while.
+    for (int waited = 0; (fds[1] > fds[0] || threads[1] > threads[0]) && waited < SETTLE_MS; waited += 50) {
+        usleep(50 * 1000);
+        fds[1] = hygiene::open_descriptors();
+        threads[1] = hygiene::live_threads();
+    }
     auto grew = [&](const char *what, const int counts[2]) {
         return what + std::string(" grew from ") + std::to_string(counts[0]) + " to " + std::to_string(counts[1]) +
                " over calls " + std::to_string(HALF + 2) + " to " + std::to_string(2 * HALF + 1) + " of " +

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "runner.h"
 
@@ -52,6 +53,9 @@ struct Findings {
 Findings in_calls;
 ProcessState at_case_start;
 Findings at_load[2];
+// The descriptors of the kit before it loaded a library (none loaded: not taken).
+std::set<int> before_libraries;
+bool libraries_loaded = false;
 std::string load_output[2];
 std::atomic_flag findings_lock = ATOMIC_FLAG_INIT;
 std::atomic<unsigned> call_ids{0};
@@ -379,6 +383,42 @@ int count_entries(const char *dir)
 
 } // namespace
 
+std::set<int> descriptors()
+{
+    std::set<int> fds;
+    DIR *d = opendir("/proc/self/fd");
+    if (d == nullptr) {
+        return fds;
+    }
+    int own = dirfd(d);
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] != '.' && std::atoi(e->d_name) != own) {
+            fds.insert(std::atoi(e->d_name));
+        }
+    }
+    closedir(d);
+    return fds;
+}
+
+std::string inherited_descriptor(const std::set<int> &before)
+{
+    for (int fd : descriptors()) {
+        int flags = fcntl(fd, F_GETFD);
+        // The standard streams are the runner's to replace in a case's process.
+        if (fd > STDERR_FILENO && before.count(fd) == 0 && flags >= 0 && (flags & FD_CLOEXEC) == 0) {
+            char target[256] = "";
+            char link[64];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            ssize_t n = readlink(link, target, sizeof target - 1);
+            target[n > 0 ? n : 0] = '\0';
+            return "descriptor " + std::to_string(fd) + (n > 0 ? std::string(" (") + target + ")" : "") +
+                   " is open without close-on-exec (O_CLOEXEC, SOCK_CLOEXEC): every program the application "
+                   "runs inherits it";
+        }
+    }
+    return {};
+}
+
 CallGuard::CallGuard(const char *name) : name_(name), id_(++call_ids), overlapped_(calls_in_flight++ > 0)
 {
     take(before_);
@@ -427,6 +467,10 @@ Outcome judge(Outcome o, const Settings &settings)
         slow_call = in_calls.slow_call;
         slow_seconds = in_calls.slow_seconds;
     }
+    std::string inherited = libraries_loaded ? inherited_descriptor(before_libraries) : "";
+    if (!inherited.empty()) {
+        j.broken("a descriptor the libraries opened: " + inherited, "descriptors-and-threads");
+    }
     if (!j.failure.empty()) {
         if (o.result == Result::FAIL) {
             o.detail += "; and " + j.failure;
@@ -451,6 +495,10 @@ Outcome judge(Outcome o, const Settings &settings)
 
 bool observe_load(Library which, const std::function<bool()> &opener)
 {
+    if (!libraries_loaded) {
+        before_libraries = descriptors();
+        libraries_loaded = true;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     FILE *capture = std::tmpfile();

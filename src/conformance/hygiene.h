@@ -13,6 +13,7 @@
 #include <sys/time.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "cases.h"
@@ -81,6 +82,12 @@ void silence_exit();
 // way out is not counted.
 int open_descriptors();
 int live_threads();
+
+// The open descriptors of this process, and "" or the first one not in before that lacks
+// close-on-exec, described. Judged at every case's end against the descriptors the kit had
+// before it loaded the libraries.
+std::set<int> descriptors();
+std::string inherited_descriptor(const std::set<int> &before);
 
 // Whether the POSIX timers of the process can be seen (/proc/self/timers).
 bool posix_timers_visible();

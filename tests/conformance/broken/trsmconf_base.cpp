@@ -4,6 +4,8 @@
 // a correct library that does what the contract allows and the kit must pass (see
 // ../CMakeLists.txt). A replacement of libtrsmconf.so as a site would write one against the
 // installed headers.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -212,6 +214,10 @@ controller_config_t *copy_tree(const controller_config_t *from)
 API int32_t trsm_get_num_controllers(void)
 {
     first_use();
+#if defined(BREAK_NO_CLOEXEC)
+    static int journal = open("/dev/null", O_RDONLY);  // made once, but every program run inherits it
+    (void)journal;
+#endif
 #if defined(BREAK_EXIT)
     exit(3);
 #endif

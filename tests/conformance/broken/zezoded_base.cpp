@@ -201,6 +201,14 @@ API int get_all_route_links(link_kstat_t **links)
 #if defined(BREAK_FD_LEAK)
     open("/dev/null", O_RDONLY | O_CLOEXEC);  // never closed
 #endif
+#if defined(UNUSUAL_SHORT_THREADS)
+    // A helper thread per call that ends 30 ms later: no growth, though the last calls'
+    // helpers are still there when the call returns.
+    pthread_t helper;
+    if (pthread_create(&helper, nullptr, [](void *) -> void * { usleep(30000); return nullptr; }, nullptr) == 0) {
+        pthread_detach(helper);
+    }
+#endif
 #if defined(UNUSUAL_SYSTEM)
     // Runs a helper program, as a wrapper of a vendor's tool may: system() ignores SIGINT
     // and SIGQUIT while it waits and puts them back.
