@@ -330,8 +330,9 @@ Judgement judge_findings(const Findings &f, const Settings &settings)
         if (f.unblocked != 0) {
             text += std::string(f.blocked ? ";" : "") + " unblocked " + signal_names(f.unblocked, 6);
         }
-        j.broken(text + " (a Java thread that blocks the JVM's signals dies at its next implicit null check or "
-                        "safepoint)",
+        j.broken(text + (f.blocked != 0 ? " (a Java thread that blocks the JVM's signals dies at its next implicit "
+                                          "null check or safepoint)"
+                                        : " (a Java thread keeps SIGQUIT blocked for the JVM's signal dispatcher)"),
                  "signal-mask");
     }
     if (f.timer_call != nullptr) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -241,6 +242,11 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
         errno = EINVAL;
         return -2;
     }
+#if defined(BREAK_THROW)
+    if (controller_id == CONFIGURED) {
+        throw std::bad_alloc();  // out of a C function
+    }
+#endif
 #if defined(BREAK_CRASH)
     if (controller_id == CONFIGURED) {
         raise(SIGSEGV);

@@ -163,6 +163,11 @@ API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 #if defined(UNUSUAL_LASTING)
     open_once();
 #endif
+#if defined(BREAK_UNBLOCKS_SIGNALS)
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);  // SIGQUIT of a Java thread left unblocked
+#endif
 #if defined(BREAK_BLOCKS_SIGNALS)
     sigset_t all;
     sigfillset(&all);
