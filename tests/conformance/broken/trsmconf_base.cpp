@@ -367,6 +367,11 @@ API int32_t trsm_remove_config(int32_t controller_id)
 #if !defined(BREAK_MISSING_SYMBOL)
 API int32_t trsm_save_config(const char *, controller_config_t *)
 {
+#if defined(BREAK_SAVE_BLOCKS)
+    sigset_t all;  // left blocked in the caller's thread, by the call no one looks at
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+#endif
     return 0;
 }
 #endif
