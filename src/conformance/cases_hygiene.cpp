@@ -1,12 +1,16 @@
 // Cases of process hygiene that no single call shows: what loading each library did (seen
 // in the parent, before any case), and the growth of open descriptors and threads over
-// repeated calls. The points each call must keep are checked around every call of every
-// case (hygiene.h).
+// repeated calls, whose arrays are checked on every call (a fault may start at a later call).
+// The points each call must keep are checked around every call of every case (hygiene.h).
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "alloc_track.h"
 #include "cases.h"
 #include "checks.h"
 #include "hygiene.h"
@@ -17,24 +21,44 @@ namespace {
 // Calls after the warm-up, in two halves: a lasting descriptor or thread is made by the
 // warm-up or within the first half; one that still grows in the second is one per call.
 constexpr int HALF = 4;
+// How long growth may take to go away before it counts: a thread that ends soon after its
+// call is no leak.
+constexpr int SETTLE_MS = 1000;
 
 struct Probe {
     std::string name;
-    std::function<void()> call;  // one call, whatever it handed over released
+    // One call (or one round of calls), whatever it handed over checked and released: ""
+    // or what was wrong with it, so that a fault of a later call is seen too.
+    std::function<std::string()> call;
+    std::string section;  // of what the call's check finds
 };
 
-// "" or the growth seen over the probe's calls.
-std::string growth(const Probe &probe)
+// "" or what went wrong over the probe's calls: a fault of one call, or growth; section
+// gets the contract's section of it.
+std::string growth(const Probe &probe, std::string &section)
 {
     step(probe.name + ", " + std::to_string(1 + 2 * HALF) + " times");
-    probe.call();
+    int calls = 1;
+    std::string fault = probe.call();
     int fds[2], threads[2];
-    for (int half = 0; half < 2; half++) {
-        for (int i = 0; i < HALF; i++) {
-            probe.call();
+    for (int half = 0; fault.empty() && half < 2; half++) {
+        for (int i = 0; fault.empty() && i < HALF; i++, calls++) {
+            fault = probe.call();
         }
         fds[half] = hygiene::open_descriptors();
         threads[half] = hygiene::live_threads();
+    }
+    if (!fault.empty()) {
+        section = probe.section;
+        return "at call " + std::to_string(calls) + " of " + std::to_string(1 + 2 * HALF) + ": " + fault;
+    }
+    section = "descriptors-and-threads";
+    // A helper thread or descriptor of the last calls may be on its way out: growth is what
+    // is still there after a while.
+    for (int waited = 0; (fds[1] > fds[0] || threads[1] > threads[0]) && waited < SETTLE_MS; waited += 50) {
+        usleep(50 * 1000);
+        fds[1] = hygiene::open_descriptors();
+        threads[1] = hygiene::live_threads();
     }
     auto grew = [&](const char *what, const int counts[2]) {
         return what + std::string(" grew from ") + std::to_string(counts[0]) + " to " + std::to_string(counts[1]) +
@@ -59,9 +83,10 @@ Outcome no_growth(const std::vector<Probe> &probes)
     }
     std::vector<std::string> names;
     for (const Probe &p : probes) {
-        std::string fault = growth(p);
+        std::string section;
+        std::string fault = growth(p, section);
         if (!fault.empty()) {
-            return fail(fault, "descriptors-and-threads");
+            return fail(fault, section);
         }
         names.push_back(p.name);
     }
@@ -72,12 +97,16 @@ Outcome no_growth(const std::vector<Probe> &probes)
                 ": no more descriptors or threads after the first");
 }
 
-template <typename T>
-void release(int n, T *array)
+// One list call under the heap accounting, its array checked as the array cases check it,
+// and released.
+template <typename T, typename Call>
+std::string checked(const std::string &name, Call call)
 {
-    if (n > 0) {
-        std::free(array);
-    }
+    T *array = nullptr;
+    alloc_track::start();
+    int n = call(&array);
+    alloc_track::stop();
+    return check_handed_out(name, n, array, sizeof(T));
 }
 
 Outcome trsmconf_growth(const Context &ctx)
@@ -85,7 +114,11 @@ Outcome trsmconf_growth(const Context &ctx)
     const Platform &p = ctx.platform;
     std::vector<Probe> probes;
     if (p.trsm_get_num_controllers != nullptr) {
-        probes.push_back({"trsm_get_num_controllers", [&p] { p.trsm_get_num_controllers(); }});
+        probes.push_back({"trsm_get_num_controllers", [&p] {
+                              p.trsm_get_num_controllers();
+                              return std::string();
+                          },
+                          {}});
     }
     if (reads_configurations(p)) {
         std::vector<int32_t> ids = configured_ids(p);
@@ -96,7 +129,9 @@ Outcome trsmconf_growth(const Context &ctx)
                               if (root != nullptr) {
                                   p.trsm_free_config(root);
                               }
-                          }});
+                              return std::string();
+                          },
+                          {}});
     }
     return no_growth(probes);
 }
@@ -105,47 +140,81 @@ Outcome zezoded_growth(const Context &ctx)
 {
     const Platform &p = ctx.platform;
     std::vector<Probe> probes;
-    tci_portid_t first{0, 0, 0};
+    std::vector<tci_portid_t> tcis;
     if (p.fetch_rsm_tci_portids != nullptr) {
-        tci_portid_t *tcis = nullptr;
-        int n = p.fetch_rsm_tci_portids(&tcis);
-        if (n > 0 && tcis != nullptr) {
-            first = tcis[0];
+        tci_portid_t *a = nullptr;
+        int n = p.fetch_rsm_tci_portids(&a);
+        if (n > 0 && a != nullptr) {
+            tcis.assign(a, a + n);
+            std::free(a);
         }
-        release(n, tcis);
-        probes.push_back({"fetch_rsm_tci_portids", [&p] {
-                              tci_portid_t *a = nullptr;
-                              release(p.fetch_rsm_tci_portids(&a), a);
-                          }});
+        probes.push_back({"fetch_rsm_tci_portids",
+                          [&p] {
+                              return checked<tci_portid_t>("fetch_rsm_tci_portids",
+                                                           [&p](tci_portid_t **a) { return p.fetch_rsm_tci_portids(a); });
+                          },
+                          "fetch_rsm_tci_portids"});
+    }
+    // Every TCI and every controller of them: a leak may be one key's or one controller's.
+    std::set<int> controllers;
+    for (const tci_portid_t &t : tcis) {
+        controllers.insert(t.controller_id);
+    }
+    if (controllers.empty()) {
+        controllers.insert(0);
+        tcis.push_back({0, 0, 0});
     }
     if (p.get_tci_links != nullptr) {
-        probes.push_back({"get_tci_links(" + std::to_string(first.tci_key) + ", " +
-                              std::to_string(first.controller_id) + ")",
-                          [&p, first] {
-                              link_kstat_t *a = nullptr;
-                              release(p.get_tci_links(first.tci_key, first.controller_id, &a), a);
-                          }});
+        probes.push_back({"get_tci_links for each of " + std::to_string(tcis.size()) + " TCIs",
+                          [&p, tcis] {
+                              std::string fault;
+                              for (size_t i = 0; fault.empty() && i < tcis.size(); i++) {
+                                  const tci_portid_t t = tcis[i];
+                                  fault = checked<link_kstat_t>(
+                                      "get_tci_links(" + std::to_string(t.tci_key) + ", " +
+                                          std::to_string(t.controller_id) + ")",
+                                      [&p, t](link_kstat_t **a) { return p.get_tci_links(t.tci_key, t.controller_id, a); });
+                              }
+                              return fault;
+                          },
+                          "get_tci_links"});
     }
     if (p.get_all_route_links != nullptr) {
-        probes.push_back({"get_all_route_links", [&p] {
-                              link_kstat_t *a = nullptr;
-                              release(p.get_all_route_links(&a), a);
-                          }});
+        probes.push_back({"get_all_route_links",
+                          [&p] {
+                              return checked<link_kstat_t>("get_all_route_links",
+                                                           [&p](link_kstat_t **a) { return p.get_all_route_links(a); });
+                          },
+                          "get_all_route_links"});
     }
     const std::string host = ctx.settings.host;
-    int controller = first.controller_id;
+    std::string each = " for each of " + std::to_string(controllers.size()) + " controllers, \"" + host + "\"";
     if (p.get_route != nullptr) {
-        probes.push_back({"get_route(" + std::to_string(controller) + ", \"" + host + "\")", [&p, controller, host] {
-                              route_kstat_t route{};
-                              p.get_route(controller, host.c_str(), &route);
-                          }});
+        probes.push_back({"get_route" + each,
+                          [&p, controllers, host] {
+                              for (int controller : controllers) {
+                                  route_kstat_t route{};
+                                  p.get_route(controller, host.c_str(), &route);
+                              }
+                              return std::string();
+                          },
+                          "get_route"});
     }
     if (p.get_route_links != nullptr) {
-        probes.push_back({"get_route_links(" + std::to_string(controller) + ", \"" + host + "\")",
-                          [&p, controller, host] {
-                              link_kstat_t *a = nullptr;
-                              release(p.get_route_links(controller, host.c_str(), &a), a);
-                          }});
+        probes.push_back({"get_route_links" + each,
+                          [&p, controllers, host] {
+                              std::string fault;
+                              for (auto c = controllers.begin(); fault.empty() && c != controllers.end(); ++c) {
+                                  int controller = *c;
+                                  fault = checked<link_kstat_t>(
+                                      "get_route_links(" + std::to_string(controller) + ", \"" + host + "\")",
+                                      [&p, controller, &host](link_kstat_t **a) {
+                                          return p.get_route_links(controller, host.c_str(), a);
+                                      });
+                              }
+                              return fault;
+                          },
+                          "get_route_links"});
     }
     return no_growth(probes);
 }

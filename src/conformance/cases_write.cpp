@@ -1,9 +1,14 @@
 // The write sequence, with --write --scratch-id N only: initial, read back, replace, read
-// back, install, enable, remove, read back as absent, all on the one scratch id. Every tree
+// back, install, enable, save (to a private directory), remove, read back as absent, all
+// on the one scratch id. Every tree
 // and id array handed in is poisoned once its call has returned, and freed only when the
 // case ends, so that a library that kept a pointer into it reads back poison. The run's
 // scratch configuration (run_steps.cpp) is taken away by the case's setup and written
 // back by its cleanup, for the cases after it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +34,36 @@ struct IdArray {
     ~IdArray() { std::free(ids); }
     IdArray(const IdArray &) = delete;
     IdArray &operator=(const IdArray &) = delete;
+};
+
+// A private directory for what trsm_save_config writes, removed with what is in it.
+struct SaveDir {
+    std::string path;
+    SaveDir()
+    {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/divizira-conformance.XXXXXX";
+        if (mkdtemp(name.data()) != nullptr) {
+            path = name;
+        }
+    }
+    ~SaveDir()
+    {
+        if (path.empty()) {
+            return;
+        }
+        if (DIR *d = opendir(path.c_str())) {
+            while (dirent *e = readdir(d)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                    unlinkat(dirfd(d), e->d_name, 0);  // a link is removed, not followed
+                }
+            }
+            closedir(d);
+        }
+        rmdir(path.c_str());
+    }
+    SaveDir(const SaveDir &) = delete;
+    SaveDir &operator=(const SaveDir &) = delete;
 };
 
 Outcome write_sequence(const Context &ctx)
@@ -67,10 +102,22 @@ Outcome write_sequence(const Context &ctx)
         fault = store_and_read_back(ctx, name, fn, tree, section);
         return fault.empty();
     };
+    HandedIn saved(ctx, 1);
     bool ok = stored("trsm_initial_config", p.trsm_initial_config, initial) &&
               stored("trsm_replace_config", p.trsm_replace_config, replacement) &&
               record("trsm_install_config", p.trsm_install_config, installed) &&
               record("trsm_enable_config", p.trsm_enable_config, enabled);
+    if (ok && p.trsm_save_config != nullptr) {
+        // Its result is not looked at; its hygiene is, and the configuration must not change.
+        step("trsm_save_config");
+        SaveDir dir;
+        if (!dir.path.empty()) {
+            p.trsm_save_config((dir.path + "/saved.conf").c_str(), saved.tree);
+            poison_tree(saved.tree);
+            fault = read_back(ctx, replacement, "trsm_save_config", section);
+            ok = fault.empty();
+        }
+    }
     if (ok) {
         step("trsm_remove_config");
         errno = 0;
@@ -96,7 +143,7 @@ Outcome write_sequence(const Context &ctx)
             ok = false;
         }
     }
-    return ok ? pass("controller " + std::to_string(id) + " written, replaced, installed, enabled, removed")
+    return ok ? pass("controller " + std::to_string(id) + " written, replaced, installed, enabled, saved, removed")
               : fail(fault, section);
 }
 
@@ -131,7 +178,7 @@ void add_write_cases(std::vector<Case> &cases)
 {
     cases.push_back({"trsmconf.write.sequence",
                      "with --write: initial, replace, install and enable each answer 0 and read back equal field "
-                     "by field, also once the caller's tree is poisoned; remove answers 0 and the id reads back "
-                     "as absent",
+                     "by field, also once the caller's tree is poisoned; save leaves the configuration as it was; "
+                     "remove answers 0 and the id reads back as absent",
                      Needs::TRSMCONF, write_sequence, take_scratch, restore_scratch});
 }

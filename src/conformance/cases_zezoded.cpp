@@ -1,5 +1,6 @@
 // Cases of the statistics library: its symbols, the arrays its four list calls hand over,
 // and the route record get_route fills.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -136,8 +137,9 @@ Outcome all_route_links(const Context &ctx)
     return pass("answered " + std::to_string(count) + " link records");
 }
 
-// A route record with guard bytes behind it, to see a write past its 260 bytes.
+// A route record with guard bytes before and behind it, to see a write outside its 260 bytes.
 struct GuardedRoute {
+    unsigned char before[64];
     route_kstat_t route;
     unsigned char guard[64];
 };
@@ -158,11 +160,13 @@ Outcome route_bounds(const Context &ctx)
         GuardedRoute g;
         std::memset(&g, GUARD, sizeof g);
         int rc = p.get_route(controller, host.c_str(), &g.route);
-        for (unsigned char b : g.guard) {
-            if (b != GUARD) {
-                return fail(name + " wrote past the " + std::to_string(sizeof g.route) + "-byte route record",
-                            "get_route");
-            }
+        auto touched = [](const unsigned char *b) {
+            return std::any_of(b, b + sizeof g.guard, [](unsigned char c) { return c != GUARD; });
+        };
+        if (touched(g.before) || touched(g.guard)) {
+            return fail(name + " wrote " + (touched(g.before) ? "before" : "past") + " the " +
+                            std::to_string(sizeof g.route) + "-byte route record",
+                        "get_route");
         }
         if (rc != 0) {
             seen.push_back(name + ": " + std::to_string(rc) + " (a failure)");

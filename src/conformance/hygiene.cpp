@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "runner.h"
 
@@ -46,14 +47,19 @@ struct Findings {
     int posix_id = -1;
     const char *slow_call = nullptr;
     double slow_seconds = 0;
+    bool concurrent = false;  // a call was made at once with others
 };
 
 Findings in_calls;
 ProcessState at_case_start;
 Findings at_load[2];
+// The descriptors of the kit before it loaded a library (none loaded: not taken).
+std::set<int> before_libraries;
+bool libraries_loaded = false;
 std::string load_output[2];
 std::atomic_flag findings_lock = ATOMIC_FLAG_INIT;
 std::atomic<unsigned> call_ids{0};
+std::atomic<int> calls_in_flight{0};
 
 struct Locked {
     Locked()
@@ -140,9 +146,18 @@ void take(ProcessState &s)
     }
 }
 
+// The C library's sigaction adds SA_RESTORER to every disposition it sets, so a library
+// that saves a default disposition and puts it back leaves that flag behind: it is the C
+// library's, not the disposition's (the kernel's value, which <signal.h> does not give).
+#if defined(__linux__)
+constexpr int IGNORED_FLAGS = 0x04000000;
+#else
+constexpr int IGNORED_FLAGS = 0;
+#endif
+
 bool same_action(const struct sigaction &a, const struct sigaction &b)
 {
-    if (a.sa_handler != b.sa_handler || a.sa_flags != b.sa_flags) {
+    if (a.sa_handler != b.sa_handler || (a.sa_flags & ~IGNORED_FLAGS) != (b.sa_flags & ~IGNORED_FLAGS)) {
         return false;
     }
     for (int sig = 1; sig < NSIG; sig++) {
@@ -154,10 +169,14 @@ bool same_action(const struct sigaction &a, const struct sigaction &b)
 }
 
 // Compares the state now with before, records what who changed in f and puts it back.
-void compare(const ProcessState &before, const char *who, Findings &f)
+// With mask_only, the process-wide state (dispositions, timers) is left alone: calls made
+// at once see each other's changes there, and a library may change one for a moment and put
+// it back (system() ignores SIGINT and SIGQUIT while it waits), so judging or putting it
+// back around one of them would be wrong; the case's end judges what stayed.
+void compare(const ProcessState &before, const char *who, Findings &f, bool mask_only = false)
 {
     SignalSet changed = 0;
-    for (int sig = 1; sig < NSIG; sig++) {
+    for (int sig = 1; !mask_only && sig < NSIG; sig++) {
         struct sigaction now_action;
         if (!before.have[sig] || sigaction(sig, nullptr, &now_action) != 0) {
             continue;
@@ -182,7 +201,7 @@ void compare(const ProcessState &before, const char *who, Findings &f)
         pthread_sigmask(SIG_SETMASK, &before.mask, nullptr);
     }
     int timers = 0;
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; !mask_only && i < 3; i++) {
         itimerval t;
         if (getitimer(TIMER_WHICH[i], &t) == 0 && armed(t.it_value) && !armed(before.timers[i].it_value)) {
             timers |= 1 << i;
@@ -191,7 +210,7 @@ void compare(const ProcessState &before, const char *who, Findings &f)
         }
     }
     int ids[MAX_POSIX_TIMERS];
-    int n = posix_timer_ids(ids, MAX_POSIX_TIMERS);
+    int n = mask_only ? 0 : posix_timer_ids(ids, MAX_POSIX_TIMERS);
     int posix_id = -1;
     for (int i = 0; i < n; i++) {
         int was = 0;  // a timer made by the call was not armed before it
@@ -311,8 +330,9 @@ Judgement judge_findings(const Findings &f, const Settings &settings)
         if (f.unblocked != 0) {
             text += std::string(f.blocked ? ";" : "") + " unblocked " + signal_names(f.unblocked, 6);
         }
-        j.broken(text + " (a Java thread that blocks the JVM's signals dies at its next implicit null check or "
-                        "safepoint)",
+        j.broken(text + (f.blocked != 0 ? " (a Java thread that blocks the JVM's signals dies at its next implicit "
+                                          "null check or safepoint)"
+                                        : " (a Java thread keeps SIGQUIT blocked for the JVM's signal dispatcher)"),
                  "signal-mask");
     }
     if (f.timer_call != nullptr) {
@@ -364,7 +384,43 @@ int count_entries(const char *dir)
 
 } // namespace
 
-CallGuard::CallGuard(const char *name) : name_(name), id_(++call_ids)
+std::set<int> descriptors()
+{
+    std::set<int> fds;
+    DIR *d = opendir("/proc/self/fd");
+    if (d == nullptr) {
+        return fds;
+    }
+    int own = dirfd(d);
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] != '.' && std::atoi(e->d_name) != own) {
+            fds.insert(std::atoi(e->d_name));
+        }
+    }
+    closedir(d);
+    return fds;
+}
+
+std::string inherited_descriptor(const std::set<int> &before)
+{
+    for (int fd : descriptors()) {
+        int flags = fcntl(fd, F_GETFD);
+        // The standard streams are the runner's to replace in a case's process.
+        if (fd > STDERR_FILENO && before.count(fd) == 0 && flags >= 0 && (flags & FD_CLOEXEC) == 0) {
+            char target[256] = "";
+            char link[64];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            ssize_t n = readlink(link, target, sizeof target - 1);
+            target[n > 0 ? n : 0] = '\0';
+            return "descriptor " + std::to_string(fd) + (n > 0 ? std::string(" (") + target + ")" : "") +
+                   " is open without close-on-exec (O_CLOEXEC, SOCK_CLOEXEC): every program the application "
+                   "runs inherits it";
+        }
+    }
+    return {};
+}
+
+CallGuard::CallGuard(const char *name) : name_(name), id_(++call_ids), overlapped_(calls_in_flight++ > 0)
 {
     take(before_);
     call_started(id_, name_);
@@ -375,7 +431,14 @@ CallGuard::~CallGuard()
 {
     double took = now() - start_;
     call_ended(id_);
-    compare(before_, name_, in_calls);
+    // Alone from start to end: no other call was in flight or started meanwhile.
+    bool alone = !overlapped_ && calls_in_flight.load() == 1 && call_ids.load() == id_;
+    if (!alone) {
+        Locked lock;
+        in_calls.concurrent = true;
+    }
+    compare(before_, name_, in_calls, !alone);
+    calls_in_flight--;
     if (took > ANSWER_SECONDS) {
         Locked lock;
         if (took > in_calls.slow_seconds) {
@@ -392,7 +455,10 @@ void case_starts()
 
 Outcome judge(Outcome o, const Settings &settings)
 {
-    compare(at_case_start, "a thread of the library, between calls,", in_calls);
+    // What stayed changed at the end: a call made at once with others, or a thread of the library.
+    const char *who = in_calls.concurrent ? "one of the calls made at once from several threads"
+                                          : "a thread of the library, between calls,";
+    compare(at_case_start, who, in_calls);
     Judgement j;
     const char *slow_call;
     double slow_seconds;
@@ -401,6 +467,10 @@ Outcome judge(Outcome o, const Settings &settings)
         j = judge_findings(in_calls, settings);
         slow_call = in_calls.slow_call;
         slow_seconds = in_calls.slow_seconds;
+    }
+    std::string inherited = libraries_loaded ? inherited_descriptor(before_libraries) : "";
+    if (!inherited.empty()) {
+        j.broken("a descriptor the libraries opened: " + inherited, "descriptors-and-threads");
     }
     if (!j.failure.empty()) {
         if (o.result == Result::FAIL) {
@@ -426,6 +496,10 @@ Outcome judge(Outcome o, const Settings &settings)
 
 bool observe_load(Library which, const std::function<bool()> &opener)
 {
+    if (!libraries_loaded) {
+        before_libraries = descriptors();
+        libraries_loaded = true;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     FILE *capture = std::tmpfile();

@@ -3,8 +3,9 @@
 // dispositions, the calling thread's mask and the timers before and after the call, puts
 // back what the call changed (so that the case goes on and the next call is judged on its
 // own), times the call and tells the parent when it starts and ends (runner.cpp: the time
-// limit holds per call). The loading of each library in the parent is watched the same
-// way, with its standard output and error captured.
+// limit holds per call). A call made while others are in flight is judged on its mask only;
+// the process-wide state is judged at the case's end. The loading of each library in the
+// parent is watched the same way, with its standard output and error captured.
 #ifndef CONFORMANCE_HYGIENE_H
 #define CONFORMANCE_HYGIENE_H
 
@@ -12,6 +13,7 @@
 #include <sys/time.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "cases.h"
@@ -46,6 +48,7 @@ public:
 private:
     const char *name_;
     unsigned id_;
+    bool overlapped_;  // another call was in flight when it started
     double start_;
     ProcessState before_;
 };
@@ -79,6 +82,12 @@ void silence_exit();
 // way out is not counted.
 int open_descriptors();
 int live_threads();
+
+// The open descriptors of this process, and "" or the first one not in before that lacks
+// close-on-exec, described. Judged at every case's end against the descriptors the kit had
+// before it loaded the libraries.
+std::set<int> descriptors();
+std::string inherited_descriptor(const std::set<int> &before);
 
 // Whether the POSIX timers of the process can be seen (/proc/self/timers).
 bool posix_timers_visible();

@@ -1,6 +1,9 @@
 // divizira-conformance: checks a site's platform libraries (libtrsmconf.so, libzezoded.so)
 // and the RSM daemon's door against the contract libdivizira relies on. Each case runs in
 // a child process of its own; see docs/platform.md and divizira-conformance(1).
+#include <pthread.h>
+#include <signal.h>
+
 #include <fnmatch.h>
 #include <getopt.h>
 #include <unistd.h>
@@ -222,6 +225,12 @@ int main(int argc, char **argv)
     // No case selected reads a configuration: there is nothing to write a scratch one for.
     o.settings.write &= need_trsmconf;
     need_trsmconf |= o.settings.clean_scratch;
+    // Every Java thread has SIGQUIT blocked (the JVM's signal dispatcher takes it): so do the
+    // kit's, so that a call that unblocks signals changes the mask as it would there.
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    pthread_sigmask(SIG_BLOCK, &quit, nullptr);
     // Loaded with the standard output and error captured, so that what a library prints
     // cannot get into a report on standard output.
     Platform platform;

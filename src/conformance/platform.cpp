@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cxxabi.h>
+
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include "hygiene.h"
 
 namespace {
@@ -24,7 +27,15 @@ struct Guarded<R (*)(A...)> {
     static R call(A... args)
     {
         hygiene::CallGuard guard(name);
-        return (*raw)(args...);
+        try {
+            return (*raw)(args...);
+        } catch (abi::__forced_unwind &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw LibraryThrew{name, e.what()};
+        } catch (...) {
+            throw LibraryThrew{name, ""};
+        }
     }
 };
 

@@ -33,6 +33,13 @@ struct Platform {
 #undef CONFORMANCE_FN
 };
 
+// A C++ exception that left a platform function, as the guarded wrapper passes it on: the
+// case is a FAIL naming the function, not a failure of the kit's own check.
+struct LibraryThrew {
+    const char *function;
+    std::string what;  // the exception's what(), or "" for one that is no std::exception
+};
+
 // Opens the configuration (or statistics) library into p and looks up its functions.
 // False, with the linker's message in error, when it cannot be opened at all.
 bool open_trsmconf(Platform &p, const std::string &file, std::string &error);

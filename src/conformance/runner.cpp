@@ -107,6 +107,10 @@ double now()
         if (listed) {
             o = hygiene::judge(o, ctx.settings);
         }
+    } catch (const LibraryThrew &t) {
+        o = fail(std::string(t.function) + " let a C++ exception out" + (t.what.empty() ? "" : " (" + t.what + ")") +
+                     " (no C++ exception leaves a function: the caller is C)",
+                 "exceptions-and-exits");
     } catch (const std::exception &e) {
         o = unresolved(std::string("the kit's check itself failed: ") + e.what());
     }

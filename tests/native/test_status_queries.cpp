@@ -525,6 +525,19 @@ TEST_F(Route, RouteRecordReachesJavaWhole)
     EXPECT_TRUE(o.err.empty());
 }
 
+// A library that writes outside the route record (another layout) writes into room the
+// library keeps around it: the frame survives and the record reaches Java as filled.
+TEST_F(Route, WritesOutsideTheRecordLandInItsRoom)
+{
+    fake.route.route_state = 1;
+    fake.route.route_info_c = 4;
+    fake.route_spill = sizeof(route_kstat_t);
+    Output o;
+    jobject route = get_route("node1", 0, &o);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(int_field(env, route, "route_info_c"), 4);
+}
+
 TEST_F(Route, RouteLinksAreBuiltInTheLibrarysOrder)
 {
     fake.route_links.records = links_of(1, 2, 4, 3);

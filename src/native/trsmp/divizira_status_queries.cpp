@@ -209,11 +209,18 @@ JNIEXPORT jobject JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizir
     if (!read_host_name(env, hostname, host)) {
         return nullptr;
     }
-    route_kstat_t route{};
-    if (guarded_get_route(controller, host, &route) != 0 || route.route_state == ROUTE_STATE_NONE) {
+    // The record the library fills, with a record's room on each side: a library built
+    // against another layout that writes a little before or past it writes there, not over
+    // this frame.
+    struct {
+        route_kstat_t before;
+        route_kstat_t route;
+        route_kstat_t after;
+    } slack{};
+    if (guarded_get_route(controller, host, &slack.route) != 0 || slack.route.route_state == ROUTE_STATE_NONE) {
         return nullptr;
     }
-    return create_route_kstat(env, &route);
+    return create_route_kstat(env, &slack.route);
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRouteLinks(JNIEnv *env,

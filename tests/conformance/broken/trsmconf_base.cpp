@@ -4,11 +4,14 @@
 // a correct library that does what the contract allows and the kit must pass (see
 // ../CMakeLists.txt). A replacement of libtrsmconf.so as a site would write one against the
 // installed headers.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -212,6 +215,10 @@ controller_config_t *copy_tree(const controller_config_t *from)
 API int32_t trsm_get_num_controllers(void)
 {
     first_use();
+#if defined(BREAK_NO_CLOEXEC)
+    static int journal = open("/dev/null", O_RDONLY);  // made once, but every program run inherits it
+    (void)journal;
+#endif
 #if defined(BREAK_EXIT)
     exit(3);
 #endif
@@ -235,6 +242,11 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
         errno = EINVAL;
         return -2;
     }
+#if defined(BREAK_THROW)
+    if (controller_id == CONFIGURED) {
+        throw std::bad_alloc();  // out of a C function
+    }
+#endif
 #if defined(BREAK_CRASH)
     if (controller_id == CONFIGURED) {
         raise(SIGSEGV);
@@ -355,6 +367,11 @@ API int32_t trsm_remove_config(int32_t controller_id)
 #if !defined(BREAK_MISSING_SYMBOL)
 API int32_t trsm_save_config(const char *, controller_config_t *)
 {
+#if defined(BREAK_SAVE_BLOCKS)
+    sigset_t all;  // left blocked in the caller's thread, by the call no one looks at
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+#endif
     return 0;
 }
 #endif

@@ -146,6 +146,14 @@ API int fetch_rsm_tci_portids(tci_portid_t **tcis)
     hand_out(2, tcis, fill_tci);
     return 3;  // one more than the array holds
 #endif
+#if defined(BREAK_SHORT_LATER)
+    // From the third call on, one more than the array holds: the first calls look sound.
+    static std::atomic<int> later{0};
+    if (later++ >= 2) {
+        hand_out(2, tcis, fill_tci);
+        return 3;
+    }
+#endif
     return hand_out(2, tcis, fill_tci);
 }
 
@@ -155,10 +163,20 @@ API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 #if defined(UNUSUAL_LASTING)
     open_once();
 #endif
+#if defined(BREAK_UNBLOCKS_SIGNALS)
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);  // SIGQUIT of a Java thread left unblocked
+#endif
 #if defined(BREAK_BLOCKS_SIGNALS)
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);  // left blocked on return
+#endif
+#if defined(BREAK_FD_LEAK_ONE_TCI)
+    if (tci_key == 11) {
+        open("/dev/null", O_RDONLY | O_CLOEXEC);  // never closed, for the second TCI only
+    }
 #endif
     if (controller_id != 0 || (tci_key != 10 && tci_key != 11)) {
         return 0;
@@ -187,6 +205,34 @@ API int get_all_route_links(link_kstat_t **links)
     CALLED("get_all_route_links");
 #if defined(BREAK_FD_LEAK)
     open("/dev/null", O_RDONLY | O_CLOEXEC);  // never closed
+#endif
+#if defined(UNUSUAL_SHORT_THREADS)
+    // A helper thread per call that ends 30 ms later: no growth, though the last calls'
+    // helpers are still there when the call returns.
+    pthread_t helper;
+    if (pthread_create(&helper, nullptr, [](void *) -> void * { usleep(30000); return nullptr; }, nullptr) == 0) {
+        pthread_detach(helper);
+    }
+#endif
+#if defined(UNUSUAL_SYSTEM)
+    // Runs a helper program, as a wrapper of a vendor's tool may: system() ignores SIGINT
+    // and SIGQUIT while it waits and puts them back.
+    if (system("exit 0") != 0) {
+        return 0;
+    }
+#endif
+#if defined(UNUSUAL_SAVES_HANDLER)
+    {
+        // SIGPIPE ignored for a moment and put back, as a library that writes to a socket may;
+        // under its lock, so that two calls at once cannot save each other's SIG_IGN.
+        static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+        pthread_mutex_lock(&lock);
+        struct sigaction ignore {}, saved {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &saved);
+        sigaction(SIGPIPE, &saved, nullptr);
+        pthread_mutex_unlock(&lock);
+    }
 #endif
 #if defined(BREAK_POSIX_TIMER)
     timer_t timer;
@@ -223,6 +269,9 @@ API int get_route(int controller_id, const char *hostname, route_kstat_t *route)
         return -1;
     }
     memset(route, 0, sizeof *route);
+#if defined(BREAK_ROUTE_UNDERRUN)
+    memset(reinterpret_cast<char *>(route) - 4, 0, 4);  // before the record
+#endif
     route->route_state = 1;
     route->ntcis = 2;
     route->nlinks[0] = 1;

@@ -199,6 +199,11 @@ int get_route(int controller_id, const char *hostname, route_kstat_t *route)
     if (the_state().route_result == 0) {
         *route = the_state().route;
     }
+    if (the_state().route_spill > 0) {  // a library of another layout: bytes on both sides
+        auto *bytes = reinterpret_cast<unsigned char *>(route);
+        memset(bytes - the_state().route_spill, 0xff, the_state().route_spill);
+        memset(bytes + sizeof *route, 0xff, the_state().route_spill);
+    }
     return the_state().route_result;
 }
 

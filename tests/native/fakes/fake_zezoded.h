@@ -40,6 +40,7 @@ struct FakeStats {
     Answer<link_kstat_t> all_links;
     int route_result = 0;
     route_kstat_t route{};  // copied into the caller's record when route_result is 0
+    size_t route_spill = 0;  // bytes get_route writes before and past the record
     Answer<link_kstat_t> route_links;
     // realloc of one of the fake's arrays answers null from this call on (0: the first).
     std::optional<int> fail_realloc_from;
