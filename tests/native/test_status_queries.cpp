@@ -306,6 +306,15 @@ TEST_F(Status, LinkCountsBeyondAnyArrayAreRefused)
     std::free(acc);
 }
 
+// The count of the answer set to n, or, without one, to one record more than the heap
+// block handed out holds, its allocator's slack included (which depends on the heap's state).
+template <typename T>
+void spoil_answer(Answer<T> &answer, std::optional<int> n)
+{
+    answer.count = n;
+    answer.past_block = !n;
+}
+
 // A count that needs more records than the heap block handed with it holds is refused as
 // a count without its array is, before anything of the block is read: INT_MAX over a block
 // of two records, and one record more than the block holds.
@@ -319,38 +328,36 @@ TEST_F(Status, ACountBeyondItsBlockIsRefusedWithOneLine)
         const char *what;
         const char *call;
         std::function<jobjectArray()> run;
-        std::function<void(FakeStats &, int)> spoil;  // the call's count set to the given one
-        int records;                                  // in the call's block
+        std::function<void(FakeStats &, std::optional<int>)> spoil;  // the count given, or one past the block
     };
     const std::vector<Query> queries = {
         {"getTcis", "fetch_rsm_tci_portids",
          [this] { return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getTcis(env, nullptr); },
-         [](FakeStats &f, int n) { f.tcis.count = n; }, 4},
+         [](FakeStats &f, std::optional<int> n) { spoil_answer(f.tcis, n); }},
         {"getLinks()", "get_all_route_links",
          [this] { return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__(env, nullptr); },
-         [](FakeStats &f, int n) { f.all_links.count = n; }, 2},
+         [](FakeStats &f, std::optional<int> n) { spoil_answer(f.all_links, n); }},
         {"getLinks(-1, controller), after a TCI with links", "get_tci_links",
          [this] { return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(env, nullptr, -1, 2); },
-         [](FakeStats &f, int n) { f.tci_links[{71, 2}].count = n; }, 2},
+         [](FakeStats &f, std::optional<int> n) { spoil_answer(f.tci_links[{71, 2}], n); }},
         {"getLinks(port, controller)", "get_tci_links",
          [this] { return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getLinks__II(env, nullptr, 1, 2); },
-         [](FakeStats &f, int n) { f.tci_links[{71, 2}].count = n; }, 2},
+         [](FakeStats &f, std::optional<int> n) { spoil_answer(f.tci_links[{71, 2}], n); }},
         {"getRouteLinks", "get_route_links",
          [this] {
              return Java_com_kel_tolvane_fabric_1management_tvrsmp_DIVizira_getRouteLinks(env, nullptr, jstr(env, "n1"), 0);
          },
-         [](FakeStats &f, int n) { f.route_links.count = n; }, 2},
+         [](FakeStats &f, std::optional<int> n) { spoil_answer(f.route_links, n); }},
     };
     for (const Query &q : queries) {
         for (bool huge : {true, false}) {
-            int count = huge ? INT_MAX : q.records + 1;
-            SCOPED_TRACE(std::string(q.what) + ", count " + std::to_string(count));
+            SCOPED_TRACE(std::string(q.what) + (huge ? ", count INT_MAX" : ", one record past the block"));
             every_query_answers(2);
-            q.spoil(fake, count);
+            q.spoil(fake, huge ? std::optional<int>(INT_MAX) : std::nullopt);
             jobjectArray result = reinterpret_cast<jobjectArray>(1);
             Output o = capture([&] { result = q.run(); });
             EXPECT_EQ(result, nullptr);
-            EXPECT_TRUE(LogIs(o.err, {malformed(q.call, count)}));
+            EXPECT_TRUE(LogIs(o.err, {malformed(q.call, fake_stats_last_count())}));
             EXPECT_TRUE(NoException(env));
             EXPECT_TRUE(EveryArrayReleasedOnce());
         }

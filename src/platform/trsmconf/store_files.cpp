@@ -129,19 +129,47 @@ void remove_made(UniqueFd &at, std::vector<std::string> &made, bool holds_last)
     }
 }
 
-// Opens the folder one name at a time, so that neither the depth of the path nor its
-// length is limited, creating missing names when asked. Links on the way are followed, as
+// Opens the deepest folder of the path that exists, by its path as the site gave it, and
+// answers how many of its names that covers: the whole path, in one open, for a store that
+// exists; otherwise the longest prefix that opens, found by halving (a prefix that opens
+// has every shorter one open too). Only the names beyond it are walked one at a time.
+size_t deepest_existing(const std::string &path, const std::vector<std::string> &names, UniqueFd &at)
+{
+    auto open_prefix = [&](size_t count) { return open(path_prefix(path, names, count).c_str(), FOLDER_OPEN_FLAGS); };
+    at.reset(open_prefix(names.size()));
+    if (at) {
+        return names.size();
+    }
+    size_t lo = 0, hi = names.size();  // the prefix of lo names opens, as far as is known; hi does not
+    at.reset(open_prefix(0));
+    while (at && hi - lo > 1) {
+        size_t mid = lo + (hi - lo) / 2;
+        UniqueFd tried(open_prefix(mid));
+        if (tried) {
+            lo = mid;
+            at.reset(tried.release());
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+// Opens the folder: the part of its path that exists at once, the rest one name at a time,
+// so that neither the depth of the path nor its length is limited, creating missing names
+// when asked. Links on the way are followed, as
 // the site's path names them, but a name this call finds missing is never reached through
 // a link planted after it looked.
 int walk_to_folder(const std::string &path, bool create, UniqueFd &out)
 {
     const std::vector<std::string> names = path_names(path);
-    UniqueFd at(open(!path.empty() && path[0] == '/' ? "/" : ".", FOLDER_OPEN_FLAGS));
+    UniqueFd at;
+    size_t first = deepest_existing(path, names, at);
     if (!at) {
         return errno;
     }
     std::vector<std::string> made;
-    for (size_t i = 0; i < names.size(); i++) {
+    for (size_t i = first; i < names.size(); i++) {
         const char *name = names[i].c_str();
         bool last = i + 1 == names.size();
         UniqueFd next(openat(at.get(), name, FOLDER_OPEN_FLAGS));

@@ -1,6 +1,8 @@
 #include "fakes/fake_zezoded.h"
 #include "fakes/fake_faults.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +24,7 @@ std::vector<Handed> &the_handed()
 
 int double_releases = 0;
 int realloc_calls = 0;
+int last_count = 0;
 
 Handed *find(void *p)
 {
@@ -51,6 +54,10 @@ int hand_out(const Answer<T> &answer, T **out, const std::string &what)
     }
     the_handed().push_back({array, n * sizeof(T), what, 0});
     *out = static_cast<T *>(array);
+    if (answer.past_block) {
+        count = static_cast<int>(malloc_usable_size(array) / sizeof(T)) + 1;
+    }
+    last_count = count;
     return count;
 }
 
@@ -73,6 +80,11 @@ void fake_stats_reset()
     the_state() = FakeStats{};
     double_releases = 0;
     realloc_calls = 0;
+}
+
+int fake_stats_last_count()
+{
+    return last_count;
 }
 
 const std::vector<Handed> &fake_stats_handed()

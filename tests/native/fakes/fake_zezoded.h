@@ -25,11 +25,14 @@
 // number of records). On a count of 1 or more an array of the records is handed out (at
 // least one record long); otherwise nothing is, and the caller's pointer is left as it was.
 // no_array plays a faulty library: the count alone, with the caller's pointer set to null.
+// past_block another: a count of one record more than the heap block handed out holds, its
+// allocator's slack included (fake_stats_last_count() tells the count).
 template <typename T>
 struct Answer {
     std::vector<T> records;
     std::optional<int> count;
     bool no_array = false;
+    bool past_block = false;
     int reported() const { return count ? *count : static_cast<int>(records.size()); }
 };
 
@@ -63,6 +66,8 @@ FakeStats &fake_stats();
 // Forgets script and observations and gives every released array back to the heap.
 void fake_stats_reset();
 const std::vector<Handed> &fake_stats_handed();
+// The count the last call that handed out an array reported.
+int fake_stats_last_count();
 // Releases of addresses the fake handed out and had already seen released.
 int fake_stats_double_releases();
 // Every array handed out was released exactly once, and nothing twice.
