@@ -225,12 +225,10 @@ int main(int argc, char **argv)
     // No case selected reads a configuration: there is nothing to write a scratch one for.
     o.settings.write &= need_trsmconf;
     need_trsmconf |= o.settings.clean_scratch;
-    // Every Java thread has SIGQUIT blocked (the JVM's signal dispatcher takes it): so do the
-    // kit's, so that a call that unblocks signals changes the mask as it would there.
-    sigset_t quit;
-    sigemptyset(&quit);
-    sigaddset(&quit, SIGQUIT);
-    pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+    // The libraries load with SIGQUIT blocked, as a case's calls run (block_as_java_thread);
+    // the kit itself takes it again afterwards, so that Ctrl-\ still ends it.
+    sigset_t before_load;
+    block_as_java_thread(&before_load);
     // Loaded with the standard output and error captured, so that what a library prints
     // cannot get into a report on standard output.
     Platform platform;
@@ -243,6 +241,7 @@ int main(int argc, char **argv)
         !hygiene::observe_load(hygiene::ZEZODED, [&] { return open_zezoded(platform, o.zezoded, error); })) {
         cannot_open("the statistics library", "--zezoded", error);
     }
+    pthread_sigmask(SIG_SETMASK, &before_load, nullptr);
     Context ctx{platform, o.settings};
     RunSteps steps;
     std::string refusal = steps_before(ctx, o.timeout, steps);

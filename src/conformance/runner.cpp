@@ -80,6 +80,7 @@ double now()
 [[noreturn]] void child(const Case &c, const Context &ctx, pid_t parent, int report, int output)
 {
     setpgid(0, 0);
+    block_as_java_thread();
 #ifdef __linux__
     // In a group of its own the case is out of reach of a Ctrl-C meant for the kit: should
     // the kit end first, a case that hangs would go on for ever. It ends with the kit.
@@ -206,6 +207,14 @@ bool make_pipe(UniqueFd &read_end, UniqueFd &write_end)
 }
 
 } // namespace
+
+void block_as_java_thread(sigset_t *old)
+{
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    pthread_sigmask(SIG_BLOCK, &quit, old);
+}
 
 void step(const std::string &what)
 {

@@ -4,6 +4,8 @@
 #ifndef CONFORMANCE_RUNNER_H
 #define CONFORMANCE_RUNNER_H
 
+#include <signal.h>
+
 #include <string>
 
 #include "cases.h"
@@ -21,6 +23,11 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds);
 
 // The case with its setup and cleanup hooks (cases.h), each through run_case (hooks.cpp).
 CaseReport run_with_hooks(const Case &c, const Context &ctx, int timeout_seconds);
+
+// Every Java thread has SIGQUIT blocked (the JVM's signal dispatcher takes it): so does
+// the thread that loads the libraries and each case's process, so that a call that
+// unblocks signals changes the mask as it would there. The mask before, into old if given.
+void block_as_java_thread(sigset_t *old = nullptr);
 
 // Inside a case: names the step it is at, so that a crash or a hang is reported with it.
 void step(const std::string &what);
