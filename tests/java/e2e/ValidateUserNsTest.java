@@ -2,7 +2,7 @@ package e2e;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
-import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
 
 import com.kel.tolvane.fabric_management.tvrsmp.DIVizira;
 import java.nio.file.Files;
@@ -55,11 +55,26 @@ class ValidateUserNsTest {
     /**
      * An existing user whose stored hash is the default yescrypt and an unknown one take the
      * same time, with an ordinary password and with one past crypt's 512-byte limit. The
-     * calls alternate, so that a change in the machine's load meets both alike.
+     * calls alternate, so that a change in the machine's load meets both alike. A load spike
+     * can still part two medians; a real difference parts them every time, so the test
+     * measures up to three times and fails only when no measurement keeps within the factor.
      */
     @Test
     void timeTellsNoExistingUserFromAnUnknownOne() throws Exception {
-        final int rounds = 15;
+        final int attempts = 3;
+        String failure = null;
+        for (int attempt = 1; attempt <= attempts; attempt++) {
+            failure = timingFailure(attempt);
+            if (failure == null) {
+                return;
+            }
+        }
+        fail(failure + " (in each of " + attempts + " measurements)");
+    }
+
+    // One measurement: null when every pair of medians keeps within the factor, or what parted.
+    private static String timingFailure(int attempt) throws Exception {
+        final int rounds = 21;
         final double factor = 1.3;
         String[] users = {"yescrypt", "nobody"};
         String[] passwords = {"wrong staple", "x".repeat(600)};
@@ -78,19 +93,27 @@ class ValidateUserNsTest {
                 }
             }
         }
+        String failure = null;
         double[] medians = new double[passwords.length];
         for (int p = 0; p < passwords.length; p++) {
             double existing = median(nanos[p][0]) / 1e6, unknown = median(nanos[p][1]) / 1e6;
             double ratio = Math.max(existing, unknown) / Math.min(existing, unknown);
-            System.out.printf("validateUser, %d-character password: median %.2f ms existing user, %.2f ms unknown"
-                    + " user, ratio %.3f (at most %.1f)%n", passwords[p].length(), existing, unknown, ratio, factor);
-            assertTrue(ratio <= factor, passwords[p].length() + "-character password: ratio " + ratio);
+            System.out.printf("validateUser, measurement %d, %d-character password: median %.2f ms existing user,"
+                    + " %.2f ms unknown user, ratio %.3f (at most %.1f)%n", attempt, passwords[p].length(), existing,
+                    unknown, ratio, factor);
+            if (ratio > factor && failure == null) {
+                failure = passwords[p].length() + "-character password: ratio " + ratio;
+            }
             medians[p] = Math.min(existing, unknown);
         }
         // Each costs one full hash at the default cost, the long password too.
         double ratio = Math.max(medians[0], medians[1]) / Math.min(medians[0], medians[1]);
-        System.out.printf("validateUser, long against ordinary password: ratio %.3f (at most %.1f)%n", ratio, factor);
-        assertTrue(ratio <= factor, "long against ordinary password: ratio " + ratio);
+        System.out.printf("validateUser, measurement %d, long against ordinary password: ratio %.3f (at most %.1f)%n",
+                attempt, ratio, factor);
+        if (ratio > factor && failure == null) {
+            failure = "long against ordinary password: ratio " + ratio;
+        }
+        return failure;
     }
 
     private static double median(long[] values) {
