@@ -4,7 +4,6 @@
 // The points each call must keep are checked around every call of every case (hygiene.h).
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -140,14 +139,8 @@ Outcome zezoded_growth(const Context &ctx)
 {
     const Platform &p = ctx.platform;
     std::vector<Probe> probes;
-    std::vector<tci_portid_t> tcis;
+    std::vector<tci_portid_t> tcis = tcis_of(p);
     if (p.fetch_rsm_tci_portids != nullptr) {
-        tci_portid_t *a = nullptr;
-        int n = p.fetch_rsm_tci_portids(&a);
-        if (n > 0 && a != nullptr) {
-            tcis.assign(a, a + n);
-            std::free(a);
-        }
         probes.push_back({"fetch_rsm_tci_portids",
                           [&p] {
                               return checked<tci_portid_t>("fetch_rsm_tci_portids",

@@ -1,7 +1,6 @@
 // Cases of the statistics library: its symbols, the arrays its four list calls hand over,
 // and the route record get_route fills.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -18,8 +17,6 @@ namespace {
 constexpr const char *NO_FABRIC =
     "a fabric with TCIs exercises it: for the stand-in, a fabric file that parses, named by ZEZODED_FABRIC";
 
-std::vector<tci_portid_t> tcis_of(const Platform &p);
-
 // Why the route calls found nothing: no fabric at all, or no route toward the host.
 std::string no_route(const Platform &p, const std::string &host)
 {
@@ -27,22 +24,6 @@ std::string no_route(const Platform &p, const std::string &host)
         return std::string("no TCIs: ") + NO_FABRIC;
     }
     return "the fabric has no route toward \"" + host + "\": --host NAME with a route exercises it";
-}
-
-// The TCI identity records, copied; empty when there are none or the call is missing.
-std::vector<tci_portid_t> tcis_of(const Platform &p)
-{
-    std::vector<tci_portid_t> out;
-    if (p.fetch_rsm_tci_portids == nullptr) {
-        return out;
-    }
-    tci_portid_t *array = nullptr;
-    int n = p.fetch_rsm_tci_portids(&array);
-    if (n > 0 && array != nullptr) {
-        out.assign(array, array + n);
-        std::free(array);
-    }
-    return out;
 }
 
 // The controllers the route calls are asked about: those of the TCIs, else 0.

@@ -32,6 +32,21 @@ std::vector<int32_t> configured_ids(const Platform &p)
     return ids;
 }
 
+std::vector<tci_portid_t> tcis_of(const Platform &p)
+{
+    std::vector<tci_portid_t> out;
+    if (p.fetch_rsm_tci_portids == nullptr) {
+        return out;
+    }
+    tci_portid_t *array = nullptr;
+    int n = p.fetch_rsm_tci_portids(&array);
+    if (n > 0 && array != nullptr) {
+        out.assign(array, array + n);
+        std::free(array);
+    }
+    return out;
+}
+
 std::string id_list(const std::vector<int32_t> &ids)
 {
     std::vector<std::string> names;

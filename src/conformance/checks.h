@@ -25,6 +25,10 @@ int32_t controller_count(const Platform &p);
 // The ids whose trsm_get_config answers 0; every tree is released again.
 std::vector<int32_t> configured_ids(const Platform &p);
 
+// The TCI identity records, copied; empty when there are none or fetch_rsm_tci_portids is
+// not exported.
+std::vector<tci_portid_t> tcis_of(const Platform &p);
+
 std::string id_list(const std::vector<int32_t> &ids);
 // At most limit names, then how many more.
 std::string join(const std::vector<std::string> &names, size_t limit);

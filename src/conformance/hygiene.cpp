@@ -15,6 +15,7 @@
 #include <cstring>
 #include <set>
 
+#include "report.h"
 #include "runner.h"
 
 namespace hygiene {
@@ -69,13 +70,6 @@ struct Locked {
     }
     ~Locked() { findings_lock.clear(std::memory_order_release); }
 };
-
-double now()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 SignalSet bit(int sig)
 {
@@ -352,13 +346,6 @@ Judgement judge_findings(const Findings &f, const Settings &settings)
     return j;
 }
 
-std::string seconds_text(double s)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", s);
-    return buf;
-}
-
 // The least of a few counts of the entries of a /proc directory, 5 ms apart.
 int count_entries(const char *dir)
 {
@@ -424,12 +411,12 @@ CallGuard::CallGuard(const char *name) : name_(name), id_(++call_ids), overlappe
 {
     take(before_);
     call_started(id_, name_);
-    start_ = now();
+    start_ = monotonic_seconds();
 }
 
 CallGuard::~CallGuard()
 {
-    double took = now() - start_;
+    double took = monotonic_seconds() - start_;
     call_ended(id_);
     // Alone from start to end: no other call was in flight or started meanwhile.
     bool alone = !overlapped_ && calls_in_flight.load() == 1 && call_ids.load() == id_;

@@ -47,13 +47,6 @@ std::string summary(const Counts &c)
            " checked nothing";
 }
 
-std::string seconds_text(double s)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", s);
-    return buf;
-}
-
 std::string one_line(std::string text)
 {
     for (char &ch : text) {
@@ -286,6 +279,13 @@ void json_report(std::ostream &out, const RunInfo &run)
 }
 
 } // namespace
+
+std::string seconds_text(double s)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", s);
+    return buf;
+}
 
 std::string section_link(const std::string &section)
 {

@@ -30,6 +30,9 @@ void write_report(std::ostream &out, const RunInfo &run, Format format);
 void write_list(std::ostream &out, const std::string &kit_version, int interface_version,
                 const std::vector<const Case *> &cases, Format format);
 
+// Seconds as every report writes them, to the millisecond.
+std::string seconds_text(double s);
+
 // Where a FAIL's contract is: "docs/platform.md#<section>", or "" without a section.
 std::string section_link(const std::string &section);
 

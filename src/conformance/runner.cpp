@@ -70,13 +70,6 @@ void frame(char kind, const std::string &payload)
     write_all(report_fd, all.data(), all.size());
 }
 
-double now()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
 [[noreturn]] void child(const Case &c, const Context &ctx, pid_t parent, int report, int output)
 {
     setpgid(0, 0);
@@ -221,6 +214,13 @@ void step(const std::string &what)
     frame('S', what);
 }
 
+double monotonic_seconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
 void call_started(unsigned id, const char *name)
 {
     char payload[128];
@@ -245,7 +245,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         return r;
     }
     std::fflush(nullptr);
-    double start = now();
+    double start = monotonic_seconds();
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
@@ -279,7 +279,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
             ssize_t n = ::read(report, chunk, sizeof chunk);
             if (n > 0) {
                 buffer.append(chunk, static_cast<size_t>(n));
-                parse_frames(buffer, progress, now());
+                parse_frames(buffer, progress, monotonic_seconds());
             } else if (n == 0) {
                 report_open = false;
             }
@@ -297,7 +297,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         if (waitpid(pid, &status, WNOHANG) == pid) {
             break;
         }
-        hung = hanging(progress, now(), timeout_seconds);
+        hung = hanging(progress, monotonic_seconds(), timeout_seconds);
         if (!hung.empty()) {
             timed_out = true;
             kill(-pid, SIGKILL);
@@ -311,13 +311,13 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     while (report_open && (n = ::read(report, chunk, sizeof chunk)) > 0) {
         buffer.append(chunk, static_cast<size_t>(n));
     }
-    parse_frames(buffer, progress, now());
+    parse_frames(buffer, progress, monotonic_seconds());
     while (output_open && (n = ::read(output, chunk, sizeof chunk)) > 0 && r.output.size() < OUTPUT_LIMIT) {
         r.output.append(chunk, static_cast<size_t>(n));
     }
     // Whatever the library left running in the child's group goes too.
     kill(-pid, SIGKILL);
-    r.seconds = now() - start;
+    r.seconds = monotonic_seconds() - start;
 
     const std::string &last_step = progress.last_step;
     std::string where = last_step.empty() ? "" : " at the step \"" + last_step + "\"";

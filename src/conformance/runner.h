@@ -32,6 +32,9 @@ void block_as_java_thread(sigset_t *old = nullptr);
 // Inside a case: names the step it is at, so that a crash or a hang is reported with it.
 void step(const std::string &what);
 
+// Seconds on the monotonic clock: the time limits and the timing of each call.
+double monotonic_seconds();
+
 // Inside a case: a platform call starts or ends (the CallGuard of hygiene.h says so). The
 // time limit holds per call: a hang is a call that does not end within it. Allocates nothing.
 void call_started(unsigned id, const char *name);
