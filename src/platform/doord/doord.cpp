@@ -80,9 +80,7 @@ int bind_open_to_all(int sock, const sockaddr_un &addr)
 {
     mode_t old = ::umask(DOOR_UMASK);
     int rc = ::bind(sock, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
-    int err = errno;
-    ::umask(old);
-    errno = err;
+    ::umask(old);  // never fails, and leaves bind's errno alone
     return rc;
 }
 
@@ -96,15 +94,16 @@ int bind_door(int sock, const std::string &path)
     if (bind_open_to_all(sock, addr) == 0) {
         return 0;
     }
-    // A stale door of an earlier run is replaced; a live one or any other file is not.
-    if (errno != EADDRINUSE || !is_stale_socket(addr) || ::unlink(addr.sun_path) != 0 ||
-        bind_open_to_all(sock, addr) != 0) {
-        if (errno == ECONNREFUSED) {
+    // A stale door of an earlier run is replaced; a live one or any other file is not, and
+    // is reported as the address in use, not by the errno the probe of it ended with.
+    if (errno == EADDRINUSE) {
+        if (!is_stale_socket(addr)) {
             errno = EADDRINUSE;
+        } else if (::unlink(addr.sun_path) == 0 && bind_open_to_all(sock, addr) == 0) {
+            return 0;
         }
-        return fail("cannot bind", path);
     }
-    return 0;
+    return fail("cannot bind", path);
 }
 
 int write_pidfile(const std::string &pidfile)

@@ -28,32 +28,21 @@ constexpr const char *UNSAFE_OWNER_LINE =
 constexpr int FILE_OPEN_FLAGS = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int FOLDER_OPEN_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// The errno of a name that holds something other than a regular file, as fstatat shows it.
-int kind_error(const struct stat &st)
-{
-    if (S_ISLNK(st.st_mode)) {
-        return ELOOP;
-    }
-    return S_ISREG(st.st_mode) ? 0 : EINVAL;
-}
-
 // Opens a store file as a regular file. The kind is looked at before the open, so that a
 // device or FIFO found there is never opened, and again on the descriptor, so that a swap
 // in between is seen.
 // An open that fails because of what stands there (a folder, a socket) answers EINVAL.
-int open_regular(int folder_fd, const char *name, int flags, UniqueFd &out, struct stat &st)
+int open_regular(int folder_fd, const std::string &name, int flags, UniqueFd &out)
 {
-    if (fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (int err = kind_error(st)) {
-            return err;
-        }
-    } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
-        return errno;
+    int found = regular_file_at(folder_fd, name);
+    if (found != 0 && (found != ENOENT || (flags & O_CREAT) == 0)) {
+        return found;
     }
-    out.reset(openat(folder_fd, name, flags | FILE_OPEN_FLAGS, 0644));
+    out.reset(openat(folder_fd, name.c_str(), flags | FILE_OPEN_FLAGS, 0644));
     if (!out) {
         return errno == EISDIR || errno == ENXIO || errno == ENODEV ? EINVAL : errno;
     }
+    struct stat st;
     if (fstat(out.get(), &st) != 0) {
         return errno;
     }
@@ -275,9 +264,8 @@ int StoreLock::acquire(int folder_fd, bool exclusive)
 {
     // A reader needs no write access to the folder or the lock file: flock works on a
     // descriptor opened read-only.
-    struct stat st;
     UniqueFd fd;
-    if (int err = open_regular(folder_fd, LOCK_FILE_NAME, exclusive ? O_RDWR | O_CREAT : O_RDONLY, fd, st)) {
+    if (int err = open_regular(folder_fd, LOCK_FILE_NAME, exclusive ? O_RDWR | O_CREAT : O_RDONLY, fd)) {
         return !exclusive && err == ENOENT ? 0 : err;
     }
     while (flock(fd.get(), exclusive ? LOCK_EX : LOCK_SH) != 0) {
@@ -295,14 +283,16 @@ int regular_file_at(int folder_fd, const std::string &name)
     if (fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno;
     }
-    return kind_error(st);
+    if (S_ISLNK(st.st_mode)) {
+        return ELOOP;
+    }
+    return S_ISREG(st.st_mode) ? 0 : EINVAL;
 }
 
 int read_file(int folder_fd, const std::string &name, std::string &out)
 {
-    struct stat st;
     UniqueFd f;
-    if (int err = open_regular(folder_fd, name.c_str(), O_RDONLY, f, st)) {
+    if (int err = open_regular(folder_fd, name, O_RDONLY, f)) {
         return err;
     }
     return read_regular_file(f.get(), MAX_STORE_FILE_BYTES, out);

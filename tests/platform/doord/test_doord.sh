@@ -115,8 +115,9 @@ else
 fi
 
 echo "not a door" > "$dir/plain"
-run "$dir/plain" > /dev/null 2>&1
+run "$dir/plain" > /dev/null 2> "$dir/err3"
 check "refuses to bind over a plain file" test $? -eq 1
+check "and says the address is in use, not what the probe of it met" grep -q "Address already in use" "$dir/err3"
 check "and leaves the file alone" grep -q "not a door" "$dir/plain"
 
 run > /dev/null 2>&1
