@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <malloc.h>
 #include <pthread.h>
@@ -27,6 +28,14 @@ bool read_mask(sigset_t *mask)
 
 // For the calls that hand nothing over through a pointer.
 void nothing() {}
+
+// A call that hands something over through *out: when it throws, *out is put back.
+template <typename Record, typename Call>
+auto handing_over(const char *name, decltype(std::declval<Call>()()) failure, Record **out, Call call)
+{
+    Record *given = *out;
+    return guarded_call(name, failure, call, [&] { *out = given; });
+}
 
 } // namespace
 
@@ -62,10 +71,8 @@ int32_t guarded_trsm_get_num_controllers()
 
 int32_t guarded_trsm_get_config(int32_t controller_id, controller_config_t **root)
 {
-    controller_config_t *given = *root;
-    return guarded_call(
-        "trsm_get_config", PLATFORM_CALL_FAILED, [&] { return trsm_get_config(controller_id, root); },
-        [&] { *root = given; });
+    return handing_over("trsm_get_config", PLATFORM_CALL_FAILED, root,
+                        [&] { return trsm_get_config(controller_id, root); });
 }
 
 int32_t guarded_trsm_free_config(controller_config_t *root)
@@ -113,24 +120,17 @@ int32_t guarded_trsm_save_config(const char *file_name, controller_config_t *roo
 
 int guarded_fetch_rsm_tci_portids(tci_portid_t **tcis)
 {
-    tci_portid_t *given = *tcis;
-    return guarded_call(
-        "fetch_rsm_tci_portids", 0, [&] { return fetch_rsm_tci_portids(tcis); }, [&] { *tcis = given; });
+    return handing_over("fetch_rsm_tci_portids", 0, tcis, [&] { return fetch_rsm_tci_portids(tcis); });
 }
 
 int guarded_get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 {
-    link_kstat_t *given = *links;
-    return guarded_call(
-        "get_tci_links", 0, [&] { return get_tci_links(tci_key, controller_id, links); },
-        [&] { *links = given; });
+    return handing_over("get_tci_links", 0, links, [&] { return get_tci_links(tci_key, controller_id, links); });
 }
 
 int guarded_get_all_route_links(link_kstat_t **links)
 {
-    link_kstat_t *given = *links;
-    return guarded_call(
-        "get_all_route_links", 0, [&] { return get_all_route_links(links); }, [&] { *links = given; });
+    return handing_over("get_all_route_links", 0, links, [&] { return get_all_route_links(links); });
 }
 
 int guarded_get_route(int controller_id, const char *hostname, route_kstat_t *route)
@@ -142,10 +142,8 @@ int guarded_get_route(int controller_id, const char *hostname, route_kstat_t *ro
 
 int guarded_get_route_links(int controller_id, const char *hostname, link_kstat_t **links)
 {
-    link_kstat_t *given = *links;
-    return guarded_call(
-        "get_route_links", 0, [&] { return get_route_links(controller_id, hostname, links); },
-        [&] { *links = given; });
+    return handing_over("get_route_links", 0, links,
+                        [&] { return get_route_links(controller_id, hostname, links); });
 }
 
 bool block_holds(const void *block, int count, size_t record_size)
