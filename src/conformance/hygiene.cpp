@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "report.h"
@@ -59,8 +60,13 @@ std::set<int> before_libraries;
 bool libraries_loaded = false;
 std::string load_output[2];
 std::atomic_flag findings_lock = ATOMIC_FLAG_INIT;
-std::atomic<unsigned> call_ids{0};
-std::atomic<int> calls_in_flight{0};
+// Guards the two counts below, and the comparison of a call made alone: a call that starts
+// while that comparison reads and puts back the process-wide state would have its changes
+// taken for the other's (system() in one thread ignoring SIGINT, seen as the change of a
+// call that had just ended in another).
+std::mutex calls_lock;
+unsigned call_ids = 0;
+int calls_in_flight = 0;
 
 struct Locked {
     Locked()
@@ -407,8 +413,13 @@ std::string inherited_descriptor(const std::set<int> &before)
     return {};
 }
 
-CallGuard::CallGuard(const char *name) : name_(name), id_(++call_ids), overlapped_(calls_in_flight++ > 0)
+CallGuard::CallGuard(const char *name) : name_(name)
 {
+    {
+        std::lock_guard<std::mutex> lock(calls_lock);
+        id_ = ++call_ids;
+        overlapped_ = calls_in_flight++ > 0;
+    }
     take(before_);
     call_started(id_, name_);
     start_ = monotonic_seconds();
@@ -418,14 +429,22 @@ CallGuard::~CallGuard()
 {
     double took = monotonic_seconds() - start_;
     call_ended(id_);
+    std::unique_lock<std::mutex> lock(calls_lock);
     // Alone from start to end: no other call was in flight or started meanwhile.
-    bool alone = !overlapped_ && calls_in_flight.load() == 1 && call_ids.load() == id_;
-    if (!alone) {
-        Locked lock;
-        in_calls.concurrent = true;
+    bool alone = !overlapped_ && calls_in_flight == 1 && call_ids == id_;
+    if (alone) {
+        compare(before_, name_, in_calls);
+    } else {
+        lock.unlock();
+        compare(before_, name_, in_calls, true);
+        {
+            Locked findings;
+            in_calls.concurrent = true;
+        }
+        lock.lock();
     }
-    compare(before_, name_, in_calls, !alone);
     calls_in_flight--;
+    lock.unlock();
     if (took > ANSWER_SECONDS) {
         Locked lock;
         if (took > in_calls.slow_seconds) {

@@ -47,8 +47,8 @@ public:
 
 private:
     const char *name_;
-    unsigned id_;
-    bool overlapped_;  // another call was in flight when it started
+    unsigned id_ = 0;
+    bool overlapped_ = false;  // another call was in flight when it started
     double start_;
     ProcessState before_;
 };
