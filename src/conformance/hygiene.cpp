@@ -59,6 +59,8 @@ Findings at_load[2];
 std::set<int> before_libraries;
 bool libraries_loaded = false;
 std::string load_output[2];
+// The kit's standard output, kept for the report while the descriptor 1 goes elsewhere.
+int report_stdout = -1;
 std::atomic_flag findings_lock = ATOMIC_FLAG_INIT;
 // Guards the two counts below, and the comparison of a call made alone: a call that starts
 // while that comparison reads and puts back the process-wide state would have its changes
@@ -568,6 +570,21 @@ Outcome load_outcome(Library which, const Settings &settings)
                 (notes.empty() ? "" : "; note: " + notes));
 }
 
+void set_stdout_aside()
+{
+    std::fflush(stdout);
+    report_stdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (report_stdout >= 0) {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+}
+
+bool write_to_stdout(const std::string &text)
+{
+    std::fflush(stdout);
+    return write_all(report_stdout >= 0 ? report_stdout : STDOUT_FILENO, text.data(), text.size());
+}
+
 void silence_exit()
 {
     std::fflush(stdout);
@@ -577,6 +594,10 @@ void silence_exit()
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         ::close(null);
+    }
+    if (report_stdout >= 0) {
+        ::close(report_stdout);
+        report_stdout = -1;
     }
 }
 

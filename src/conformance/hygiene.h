@@ -73,6 +73,15 @@ bool observe_load(Library which, const std::function<bool()> &opener);
 // process's standard output, which the runner captures as the case's output.
 Outcome load_outcome(Library which, const Settings &settings);
 
+// Before the libraries load: standard output is kept aside for the report alone, and the
+// descriptor 1 writes to standard error for the rest of the run, so that what a library
+// prints there meanwhile (from a thread of its own) cannot get into a report on standard
+// output, nor is it lost.
+void set_stdout_aside();
+
+// Writes the report to the standard output kept aside; false when it could not be written.
+bool write_to_stdout(const std::string &text);
+
 // After the report is written: standard output and error go to /dev/null, so that what a
 // library prints from its destructors or atexit handlers cannot follow the report.
 void silence_exit();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -184,8 +185,12 @@ bool selected(const Options &o, const Case &c)
 bool report(const Options &o, const RunInfo &run)
 {
     if (o.output.empty()) {
-        write_report(std::cout, run, o.format);
-        std::cout.flush();
+        std::ostringstream text;
+        write_report(text, run, o.format);
+        if (!hygiene::write_to_stdout(text.str())) {
+            std::fprintf(stderr, "%s: cannot write the report to standard output\n", PROGRAM);
+            return false;
+        }
         return true;
     }
     std::ofstream out(o.output);
@@ -229,8 +234,9 @@ int main(int argc, char **argv)
     // the kit itself takes it again afterwards, so that Ctrl-\ still ends it.
     sigset_t before_load;
     block_as_java_thread(&before_load);
-    // Loaded with the standard output and error captured, so that what a library prints
-    // cannot get into a report on standard output.
+    // Loaded with the standard output and error captured, and run with standard output kept
+    // for the report, so that what a library prints cannot get into a report on it.
+    hygiene::set_stdout_aside();
     Platform platform;
     std::string error;
     if (need_trsmconf &&

@@ -19,6 +19,22 @@
 #include "hygiene.h"
 #include "unique_fd.h"
 
+bool write_all(int fd, const char *data, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return false;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
 namespace {
 
 // What a child writes on its report pipe: frames of a kind letter, the payload's length
@@ -30,21 +46,6 @@ constexpr size_t OUTPUT_LIMIT = 64 * 1024;
 // The result letters, in the order of enum Result.
 constexpr char RESULT_LETTERS[] = {'P', 'W', 'F', 'R', 'U', 'T', 'S'};
 static_assert(sizeof RESULT_LETTERS == RESULT_COUNT, "a letter for each result");
-
-void write_all(int fd, const char *data, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            return;
-        }
-        data += w;
-        n -= static_cast<size_t>(w);
-    }
-}
 
 // A frame without the heap, for the guards of the platform calls.
 void small_frame(char kind, const char *payload)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Every report format stays valid on standard output when a library prints at load, on
-# every call and at exit: the load's output is captured in the parent and reported as the
-# load case's output, each call's as its case's, and what runs at exit prints nowhere.
+# every call, from a thread of its own all through the run and at exit: the load's output is
+# captured in the parent and reported as the load case's output, each call's as its case's,
+# the thread's goes to standard error, and what runs at exit prints nowhere.
 # usage: check_report_stdout.sh KIT TRSMCONF CHATTY_ZEZODED FABRIC
 set -eu
 kit=$1 trsmconf=$2 zezoded=$3 fabric=$4

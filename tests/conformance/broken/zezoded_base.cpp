@@ -83,7 +83,8 @@ __attribute__((constructor)) void install_handler()
 #endif
 
 #if defined(UNUSUAL_CHATTY)
-// Prints when loaded, on every call and at exit, to both streams.
+// Prints when loaded, on every call and at exit, to both streams; and from a thread of its
+// own, started at load, all the while the library is loaded.
 void chat(const char *when)
 {
     printf("zezoded says: %s\n", when);
@@ -93,10 +94,24 @@ void at_exit_chat()
 {
     chat("atexit");
 }
+void *chat_all_along(void *)
+{
+    static const char line[] = "zezoded says: from its thread\n";
+    for (;;) {
+        if (write(STDOUT_FILENO, line, sizeof line - 1) < 0) {
+            return nullptr;
+        }
+        usleep(2000);
+    }
+}
 __attribute__((constructor)) void chat_at_load()
 {
     chat("loaded {\"not\": json");
     atexit(at_exit_chat);
+    pthread_t t;
+    if (pthread_create(&t, nullptr, chat_all_along, nullptr) == 0) {
+        pthread_detach(t);
+    }
 }
 __attribute__((destructor)) void chat_at_unload()
 {
