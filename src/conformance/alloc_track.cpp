@@ -2,6 +2,9 @@
 // table is static storage: recording allocates nothing itself.
 #include "alloc_track.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -101,9 +104,13 @@ void erase(const void *p)
     }
 }
 
+// In pthread_create, on this thread: what the C library allocates for a new thread (its
+// TLS vector) is the thread's, kept with its cached stack after it ends, not the caller's.
+thread_local bool making_thread = false;
+
 void on_alloc(const void *p, size_t size)
 {
-    if (p != nullptr && recording.load(std::memory_order_relaxed)) {
+    if (p != nullptr && !making_thread && recording.load(std::memory_order_relaxed)) {
         Guard g;
         insert(p, size);
     }
@@ -234,6 +241,23 @@ void *memalign(size_t alignment, size_t size)
 void *aligned_alloc(size_t alignment, size_t size)
 {
     return memalign(alignment, size);
+}
+
+using pthread_create_fn = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+// Found before main, so that no lookup allocates while a case records.
+const pthread_create_fn real_pthread_create =
+    reinterpret_cast<pthread_create_fn>(dlsym(RTLD_NEXT, "pthread_create"));
+
+int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)(void *), void *arg)
+{
+    if (real_pthread_create == nullptr) {
+        return EAGAIN;
+    }
+    bool was = making_thread;
+    making_thread = true;
+    int rc = real_pthread_create(thread, attr, start, arg);
+    making_thread = was;
+    return rc;
 }
 
 int posix_memalign(void **out, size_t alignment, size_t size)

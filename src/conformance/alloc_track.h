@@ -1,7 +1,9 @@
 // The kit's own accounting of the standard heap: the kit program defines malloc, calloc,
 // realloc, free and the aligned forms, forwarding to the C library's, and while recording
 // keeps every live block with its size. The libraries under test resolve those names to
-// the program's definitions, so what they allocate and release is seen too.
+// the program's definitions, so what they allocate and release is seen too. It defines
+// pthread_create as well, so that the blocks the C library makes for a new thread are not
+// counted as the caller's.
 #ifndef CONFORMANCE_ALLOC_TRACK_H
 #define CONFORMANCE_ALLOC_TRACK_H
 

@@ -242,6 +242,14 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
         errno = EINVAL;
         return -2;
     }
+#if defined(UNUSUAL_SHORT_THREADS)
+    // A helper thread per call that ends 30 ms later: the C library's blocks for it (its
+    // TLS vector, its cached stack) outlive the call, yet they are not the tree's.
+    pthread_t helper;
+    if (pthread_create(&helper, nullptr, [](void *) -> void * { usleep(30000); return nullptr; }, nullptr) == 0) {
+        pthread_detach(helper);
+    }
+#endif
 #if defined(BREAK_THROW)
     if (controller_id == CONFIGURED) {
         throw std::bad_alloc();  // out of a C function
