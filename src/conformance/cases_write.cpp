@@ -1,10 +1,10 @@
-// The write sequence, with --write --scratch-id N only: initial, read back, replace, read
-// back, install, enable, save (to a private directory), remove, read back as absent, all
-// on the one scratch id. Every tree
-// and id array handed in is poisoned once its call has returned, and freed only when the
-// case ends, so that a library that kept a pointer into it reads back poison. The run's
-// scratch configuration (run_steps.cpp) is taken away by the case's setup and written
-// back by its cleanup, for the cases after it.
+// The write cases, with --write --scratch-id N only. The sequence: initial, read back,
+// replace, read back, install, enable, save (to a private directory), remove, read back as
+// absent, all on the one scratch id; and each write call repeated, for growth. In the
+// sequence every tree and id array handed in is poisoned once its call has returned, and
+// freed only when the case ends, so that a library that kept a pointer into it reads back
+// poison. The run's scratch configuration (run_steps.cpp) is taken away by the sequence's
+// setup, and written back by each case's cleanup, for the cases after it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 
 #include "cases.h"
 #include "checks.h"
+#include "growth.h"
 #include "runner.h"
 #include "scratch.h"
 #include "tree.h"
@@ -66,21 +67,36 @@ struct SaveDir {
     SaveDir &operator=(const SaveDir &) = delete;
 };
 
-Outcome write_sequence(const Context &ctx)
+// Why a write case cannot run: not asked for, a call missing, or an id out of range; "" when
+// it can. skipped tells a SKIP from an UNRESOLVED.
+std::string cannot_write(const Context &ctx, bool &skipped)
 {
     const Platform &p = ctx.platform;
-    if (!ctx.settings.write) {
-        return skip("read-only run: --write --scratch-id N writes to controller N");
+    skipped = !ctx.settings.write;
+    if (skipped) {
+        return "read-only run: --write --scratch-id N writes to controller N";
     }
     if (!p.trsm_get_num_controllers || !p.trsm_get_config || !p.trsm_free_config || !p.trsm_initial_config ||
         !p.trsm_replace_config || !p.trsm_install_config || !p.trsm_enable_config || !p.trsm_remove_config) {
-        return unresolved("a function of the sequence is not exported (see trsmconf.symbols.exported)");
+        return "a function of the sequence is not exported (see trsmconf.symbols.exported)";
     }
     int32_t id = ctx.settings.scratch_id;
     if (id >= controller_count(p)) {
-        return unresolved("the scratch id " + std::to_string(id) + " is not below trsm_get_num_controllers (" +
-                          std::to_string(p.trsm_get_num_controllers()) + ")");
+        return "the scratch id " + std::to_string(id) + " is not below trsm_get_num_controllers (" +
+               std::to_string(p.trsm_get_num_controllers()) + ")";
     }
+    return {};
+}
+
+Outcome write_sequence(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    bool skipped;
+    std::string why = cannot_write(ctx, skipped);
+    if (!why.empty()) {
+        return skipped ? skip(why) : unresolved(why);
+    }
+    int32_t id = ctx.settings.scratch_id;
     // The trees of initial (0) and of replace (1), and the id arrays, live to the case's end.
     HandedIn initial(ctx, 0), replacement(ctx, 1);
     IdArray installed, enabled;
@@ -147,6 +163,63 @@ Outcome write_sequence(const Context &ctx)
               : fail(fault, section);
 }
 
+// The write calls, each repeated on the scratch id, for growth of descriptors and threads.
+// Remove and initial go first and together: a library may keep what it stores in the
+// process, and every call after them finds a configuration.
+Outcome write_growth(const Context &ctx)
+{
+    const Platform &p = ctx.platform;
+    bool skipped;
+    std::string why = cannot_write(ctx, skipped);
+    if (!why.empty()) {
+        return skipped ? skip(why) : unresolved(why);
+    }
+    int32_t id = ctx.settings.scratch_id;
+    std::string on = "(" + std::to_string(id) + ")";
+    auto answered = [on](const char *name, int32_t rc) {
+        return rc == 0 ? std::string() : std::string(name) + on + " answered " + std::to_string(rc) + " (0: done)";
+    };
+    auto store = [&p, id, answered](const char *name, StoreCall fn) {
+        controller_config_t *tree = build_tree(id, 0);
+        int32_t rc = fn(tree);
+        p.trsm_free_config(tree);
+        return answered(name, rc);
+    };
+    auto record = [&p, id, answered](const char *name, decltype(p.trsm_install_config) fn) {
+        IdArray a;
+        return answered(name, fn(id, NTCI_IDS, a.ids));
+    };
+    std::vector<Probe> probes;
+    probes.push_back({"trsm_remove_config and trsm_initial_config" + on,
+                      [&p, id, answered, store] {
+                          std::string fault = answered("trsm_remove_config", p.trsm_remove_config(id));
+                          return fault.empty() ? store("trsm_initial_config", p.trsm_initial_config) : fault;
+                      },
+                      "trsm_initial_config"});
+    probes.push_back({"trsm_replace_config" + on, [&p, store] { return store("trsm_replace_config", p.trsm_replace_config); },
+                      "trsm_replace_config"});
+    probes.push_back({"trsm_install_config" + on,
+                      [&p, record] { return record("trsm_install_config", p.trsm_install_config); },
+                      "trsm_install_config"});
+    probes.push_back({"trsm_enable_config" + on,
+                      [&p, record] { return record("trsm_enable_config", p.trsm_enable_config); },
+                      "trsm_enable_config"});
+    SaveDir dir;
+    if (p.trsm_save_config != nullptr && !dir.path.empty()) {
+        std::string file = dir.path + "/saved.conf";
+        probes.push_back({"trsm_save_config",
+                          [&p, id, file] {
+                              // Its result is not looked at, as in the sequence.
+                              controller_config_t *tree = build_tree(id, 0);
+                              p.trsm_save_config(file.c_str(), tree);
+                              p.trsm_free_config(tree);
+                              return std::string();
+                          },
+                          "trsm_save_config"});
+    }
+    return no_growth(probes);
+}
+
 // The sequence starts on a free id: the run's scratch configuration goes first.
 Outcome take_scratch(const Context &ctx)
 {
@@ -181,4 +254,8 @@ void add_write_cases(std::vector<Case> &cases)
                      "by field, also once the caller's tree is poisoned; save leaves the configuration as it was; "
                      "remove answers 0 and the id reads back as absent",
                      Needs::TRSMCONF, write_sequence, take_scratch, restore_scratch});
+    cases.push_back({"trsmconf.write.descriptors-and-threads",
+                     "with --write: repeated write calls of libtrsmconf.so on the scratch id open no more "
+                     "descriptors and start no more threads after the first",
+                     Needs::TRSMCONF, write_growth, nullptr, restore_scratch});
 }

@@ -328,6 +328,9 @@ API int32_t trsm_replace_config([[maybe_unused]] controller_config_t *root)
 #if defined(BREAK_REPLACE_CRASH)
     raise(SIGSEGV);
 #endif
+#if defined(BREAK_FD_LEAK_REPLACE)
+    open("/dev/null", O_RDONLY | O_CLOEXEC);  // never closed
+#endif
 #if !defined(BREAK_REPLACE_NOT_STORED)
     free_tree(stored);
     stored = copy_tree(root);

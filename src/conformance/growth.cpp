@@ -1,0 +1,82 @@
+#include "growth.h"
+
+#include <unistd.h>
+
+#include "checks.h"
+#include "hygiene.h"
+#include "runner.h"
+
+namespace {
+
+// Calls after the warm-up, in two halves: a lasting descriptor or thread is made by the
+// warm-up or within the first half; one that still grows in the second is one per call.
+constexpr int HALF = 4;
+// How long growth may take to go away before it counts: a thread that ends soon after its
+// call is no leak.
+constexpr int SETTLE_MS = 1000;
+
+// "" or what went wrong over the probe's calls: a fault of one call, or growth; section
+// gets the contract's section of it.
+std::string growth(const Probe &probe, std::string &section)
+{
+    step(probe.name + ", " + std::to_string(1 + 2 * HALF) + " times");
+    int calls = 1;
+    std::string fault = probe.call();
+    int fds[2], threads[2];
+    for (int half = 0; fault.empty() && half < 2; half++) {
+        for (int i = 0; fault.empty() && i < HALF; i++, calls++) {
+            fault = probe.call();
+        }
+        fds[half] = hygiene::open_descriptors();
+        threads[half] = hygiene::live_threads();
+    }
+    if (!fault.empty()) {
+        section = probe.section;
+        return "at call " + std::to_string(calls) + " of " + std::to_string(1 + 2 * HALF) + ": " + fault;
+    }
+    section = "descriptors-and-threads";
+    // A helper thread or descriptor of the last calls may be on its way out: growth is what
+    // is still there after a while.
+    for (int waited = 0; (fds[1] > fds[0] || threads[1] > threads[0]) && waited < SETTLE_MS; waited += 50) {
+        usleep(50 * 1000);
+        fds[1] = hygiene::open_descriptors();
+        threads[1] = hygiene::live_threads();
+    }
+    auto grew = [&](const char *what, const int counts[2]) {
+        return what + std::string(" grew from ") + std::to_string(counts[0]) + " to " + std::to_string(counts[1]) +
+               " over calls " + std::to_string(HALF + 2) + " to " + std::to_string(2 * HALF + 1) + " of " +
+               probe.name + ", after " + std::to_string(HALF + 1) +
+               " calls that made whatever lasts (a lasting descriptor, thread or cache is made once; one more per "
+               "call is a leak)";
+    };
+    if (fds[1] > fds[0]) {
+        return grew("open descriptors", fds);
+    }
+    if (threads[1] > threads[0]) {
+        return grew("threads", threads);
+    }
+    return {};
+}
+
+} // namespace
+
+Outcome no_growth(const std::vector<Probe> &probes)
+{
+    if (hygiene::open_descriptors() < 0 || hygiene::live_threads() < 0) {
+        return unsupported("no /proc/self/fd or /proc/self/task to count descriptors and threads in");
+    }
+    std::vector<std::string> names;
+    for (const Probe &p : probes) {
+        std::string section;
+        std::string fault = growth(p, section);
+        if (!fault.empty()) {
+            return fail(fault, section);
+        }
+        names.push_back(p.name);
+    }
+    if (names.empty()) {
+        return unresolved("none of the calls to repeat is exported");
+    }
+    return pass(std::to_string(1 + 2 * HALF) + " calls each of " + join(names, 8) +
+                ": no more descriptors or threads after the first");
+}

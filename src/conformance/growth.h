@@ -1,0 +1,25 @@
+// The growth of open descriptors and threads over repeated calls: each probe is made once
+// to warm up, then twice HALF times, counted after each half. A lasting descriptor, thread
+// or cache is made once; one that still grows in the second half is one per call.
+#ifndef CONFORMANCE_GROWTH_H
+#define CONFORMANCE_GROWTH_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+
+struct Probe {
+    std::string name;
+    // One call (or one round of calls), whatever it handed over checked and released: ""
+    // or what was wrong with it, so that a fault of a later call is seen too.
+    std::function<std::string()> call;
+    std::string section;  // of what the call's check finds
+};
+
+// PASS when no probe grew; FAIL naming the probe that grew, or the fault of one of its
+// calls; UNRESOLVED without probes; UNSUPPORTED where nothing can be counted.
+Outcome no_growth(const std::vector<Probe> &probes);
+
+#endif
