@@ -236,17 +236,23 @@ API int get_all_route_links(link_kstat_t **links)
         return 0;
     }
 #endif
-#if defined(UNUSUAL_SAVES_HANDLER)
+#if defined(UNUSUAL_SAVES_HANDLER) || defined(BREAK_SIGPIPE_RACE)
     {
-        // SIGPIPE ignored for a moment and put back, as a library that writes to a socket may;
-        // under its lock, so that two calls at once cannot save each other's SIG_IGN.
+        // SIGPIPE ignored while it writes to a socket and put back, as a library may. The
+        // sound one does it under its lock; without it, two calls at once can each save the
+        // other's SIG_IGN, and the last to put back leaves it ignored for good.
+#if defined(UNUSUAL_SAVES_HANDLER)
         static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
         pthread_mutex_lock(&lock);
+#endif
         struct sigaction ignore {}, saved {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &ignore, &saved);
+        usleep(100);
         sigaction(SIGPIPE, &saved, nullptr);
+#if defined(UNUSUAL_SAVES_HANDLER)
         pthread_mutex_unlock(&lock);
+#endif
     }
 #endif
 #if defined(BREAK_POSIX_TIMER)
