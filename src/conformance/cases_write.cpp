@@ -101,9 +101,24 @@ Outcome write_sequence(const Context &ctx)
     HandedIn initial(ctx, 0), replacement(ctx, 1);
     IdArray installed, enabled;
     std::string fault, section;
+    // The call whose id array is poisoned, and that array, if any.
+    const char *poisoned_by = nullptr;
+    IdArray *poisoned = nullptr;
     auto record = [&](const char *name, decltype(p.trsm_install_config) fn, IdArray &a) {
         step(name);
         int32_t rc = fn(id, NTCI_IDS, a.ids);
+        if (rc != 0 && poisoned_by != nullptr) {
+            // The earlier call's array holds the ids again: if that is what this call needed,
+            // the library read the caller's array after that call had returned.
+            std::memcpy(poisoned->ids, TCI_IDS, sizeof TCI_IDS);
+            if (fn(id, NTCI_IDS, a.ids) == 0) {
+                fault = std::string(name) + " answered " + std::to_string(rc) + " while the id array handed to " +
+                        poisoned_by + " held poison, and 0 once it held the ids again: a kept pointer into the " +
+                        "caller's id array";
+                section = "trees-handed-in";
+                return false;
+            }
+        }
         std::memset(a.ids, POISON, sizeof TCI_IDS);
         if (rc != 0) {
             fault = std::string(name) + "(" + std::to_string(id) + ", 2, {0, 1}) answered " + std::to_string(rc) +
@@ -111,6 +126,8 @@ Outcome write_sequence(const Context &ctx)
             section = name;
             return false;
         }
+        poisoned_by = name;
+        poisoned = &a;
         fault = read_back(ctx, replacement, name, section);
         return fault.empty();
     };

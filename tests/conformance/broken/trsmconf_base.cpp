@@ -341,13 +341,30 @@ API int32_t trsm_replace_config([[maybe_unused]] controller_config_t *root)
     return 0;
 }
 
-API int32_t trsm_install_config(int32_t, int32_t, int32_t *)
+#if defined(BREAK_KEEPS_IDS)
+// The caller's id array of the last install, checked again by enable.
+const int32_t *kept_ids = nullptr;
+int32_t kept_count = 0;
+#endif
+
+API int32_t trsm_install_config(int32_t, [[maybe_unused]] int32_t ntcis, [[maybe_unused]] int32_t *ids)
 {
+#if defined(BREAK_KEEPS_IDS)
+    kept_ids = ids;
+    kept_count = ntcis;
+#endif
     return stored != nullptr ? 0 : ENOENT;
 }
 
 API int32_t trsm_enable_config(int32_t, int32_t, int32_t *)
 {
+#if defined(BREAK_KEEPS_IDS)
+    for (int32_t i = 0; kept_ids != nullptr && i < kept_count; i++) {
+        if (kept_ids[i] < 0 || kept_ids[i] > 63) {
+            return EINVAL;  // an installed TCI id out of range
+        }
+    }
+#endif
     return stored != nullptr ? 0 : ENOENT;
 }
 
