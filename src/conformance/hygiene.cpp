@@ -57,6 +57,10 @@ ProcessState at_case_start;
 Findings at_load[2];
 // The descriptors of the kit before it loaded a library (none loaded: not taken).
 std::set<int> before_libraries;
+// The descriptors without close-on-exec that a case has failed already, by name; the
+// parent learns each from the case's report (descriptor_reported), and the later cases'
+// processes inherit the set.
+std::set<std::string> reported_descriptors;
 bool libraries_loaded = false;
 std::string load_output[2];
 // The kit's standard output, kept for the report while the descriptor 1 goes elsewhere.
@@ -396,7 +400,7 @@ std::set<int> descriptors()
     return fds;
 }
 
-std::string inherited_descriptor(const std::set<int> &before)
+std::string descriptor_without_cloexec(const std::set<int> &before, const std::set<std::string> &skip)
 {
     for (int fd : descriptors()) {
         int flags = fcntl(fd, F_GETFD);
@@ -407,12 +411,18 @@ std::string inherited_descriptor(const std::set<int> &before)
             std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
             ssize_t n = readlink(link, target, sizeof target - 1);
             target[n > 0 ? n : 0] = '\0';
-            return "descriptor " + std::to_string(fd) + (n > 0 ? std::string(" (") + target + ")" : "") +
-                   " is open without close-on-exec (O_CLOEXEC, SOCK_CLOEXEC): every program the application "
-                   "runs inherits it";
+            std::string name = "descriptor " + std::to_string(fd) + (n > 0 ? std::string(" (") + target + ")" : "");
+            if (skip.count(name) == 0) {
+                return name;
+            }
         }
     }
     return {};
+}
+
+void descriptor_reported(const std::string &name)
+{
+    reported_descriptors.insert(name);
 }
 
 CallGuard::CallGuard(const char *name) : name_(name)
@@ -476,9 +486,19 @@ Outcome judge(Outcome o, const Settings &settings)
         slow_call = in_calls.slow_call;
         slow_seconds = in_calls.slow_seconds;
     }
-    std::string inherited = libraries_loaded ? inherited_descriptor(before_libraries) : "";
-    if (!inherited.empty()) {
-        j.broken("a descriptor the libraries opened: " + inherited, "descriptors-and-threads");
+    // A descriptor without close-on-exec fails the first case that finds it; each later case
+    // that finds it again (made at load, or by the same first call) says so in a note.
+    if (libraries_loaded) {
+        std::string fd = descriptor_without_cloexec(before_libraries, reported_descriptors);
+        if (!fd.empty()) {
+            descriptor_failed(fd);
+            j.broken("a descriptor the libraries opened: " + fd +
+                         " is open without close-on-exec (O_CLOEXEC, SOCK_CLOEXEC): every program the application "
+                         "runs inherits it",
+                     "descriptors-and-threads");
+        } else if (!(fd = descriptor_without_cloexec(before_libraries, {})).empty()) {
+            j.note(fd + " is open without close-on-exec, as an earlier case failed");
+        }
     }
     if (!j.failure.empty()) {
         if (o.result == Result::FAIL) {

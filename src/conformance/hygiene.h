@@ -92,11 +92,14 @@ void silence_exit();
 int open_descriptors();
 int live_threads();
 
-// The open descriptors of this process, and "" or the first one not in before that lacks
-// close-on-exec, described. Judged at every case's end against the descriptors the kit had
-// before it loaded the libraries.
+// The open descriptors of this process; and the first one not in before that lacks
+// close-on-exec and whose name is not in skip, named "descriptor N (its target)", or "".
+// Judged at every case's end against the descriptors the kit had before it loaded the
+// libraries.
 std::set<int> descriptors();
-std::string inherited_descriptor(const std::set<int> &before);
+std::string descriptor_without_cloexec(const std::set<int> &before, const std::set<std::string> &skip);
+// In the parent: a case has failed that descriptor (named as above); later cases note it.
+void descriptor_reported(const std::string &name);
 
 // Whether the POSIX timers of the process can be seen (/proc/self/timers).
 bool posix_timers_visible();

@@ -39,8 +39,8 @@ namespace {
 
 // What a child writes on its report pipe: frames of a kind letter, the payload's length
 // in 8 hex digits, the payload. 'S': the step it is at; 'B': a platform call begins ("id name");
-// 'E': it ended ("id"); 'A': the contract section of the result; 'R': the result letter, then
-// the detail.
+// 'E': it ended ("id"); 'D': a descriptor without close-on-exec it fails; 'A': the contract
+// section of the result; 'R': the result letter, then the detail.
 int report_fd = -1;
 constexpr size_t OUTPUT_LIMIT = 64 * 1024;
 // The result letters, in the order of enum Result.
@@ -156,6 +156,8 @@ void parse_frames(std::string &buffer, Progress &p, double at)
                 space == std::string::npos ? payload : payload.substr(space + 1), at};
         } else if (buffer[0] == 'E') {
             p.in_flight.erase(static_cast<unsigned>(std::strtoul(payload.c_str(), nullptr, 10)));
+        } else if (buffer[0] == 'D') {
+            hygiene::descriptor_reported(payload);
         } else if (buffer[0] == 'A') {
             p.section = payload;
         } else if (buffer[0] == 'R' && !payload.empty()) {
@@ -234,6 +236,11 @@ void call_ended(unsigned id)
     char payload[16];
     std::snprintf(payload, sizeof payload, "%u", id);
     small_frame('E', payload);
+}
+
+void descriptor_failed(const std::string &name)
+{
+    frame('D', name);
 }
 
 CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)

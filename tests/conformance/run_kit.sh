@@ -8,7 +8,7 @@
 # usage: run_kit.sh KIT TRSMCONF ZEZODED FABRIC [EXPECTED_CASE EXPECTED_TEXT]
 # A FAIL names its section of the contract: docs/platform.md#ANCHOR, a heading of the page.
 # environment: KIT_OPTIONS, more options for the kit; KIT_NEEDS, a file without which the
-# fault cannot be seen here (exit 77, skipped); PLATFORM_PAGE (docs/platform.md) and
+# fault cannot be seen here (exit 77, skipped); ONLY_FAIL=1, no other case may fail; PLATFORM_PAGE (docs/platform.md) and
 # CHECK_LINKS (tests/check_links.sh), for the check of the section's anchor.
 set -eu
 kit=$1 trsmconf=$2 zezoded=$3 fabric=$4 expected_case=${5:-} expected_text=${6:-}
@@ -71,4 +71,8 @@ if [ "$expected_result" = FAIL ]; then
         { cat "$scratch/links.out"; fail "$expected_case names docs/platform.md#$anchor, no heading of the page"; }
 fi
 grep -q -E '^PASS ' "$scratch/report" || fail "no case passed: the kit did not go on after the fault"
+if [ -n "${ONLY_FAIL:-}" ]; then
+    failed=$(grep -E '^FAIL ' "$scratch/report" | awk '{ print $2 }' | tr '\n' ' ')
+    [ "$failed" = "$expected_case " ] || fail "cases that failed: $failed(only $expected_case expected)"
+fi
 echo "run_kit: $expected_case is $expected_result as expected, and the run went on"
