@@ -67,34 +67,35 @@ struct SaveDir {
     SaveDir &operator=(const SaveDir &) = delete;
 };
 
-// Why a write case cannot run: not asked for, a call missing, or an id out of range; "" when
-// it can. skipped tells a SKIP from an UNRESOLVED.
-std::string cannot_write(const Context &ctx, bool &skipped)
+// Whether a write case can run; when it cannot, why is its SKIP (not asked for) or its
+// UNRESOLVED (a call missing, the id out of range).
+bool can_write(const Context &ctx, Outcome &why)
 {
     const Platform &p = ctx.platform;
-    skipped = !ctx.settings.write;
-    if (skipped) {
-        return "read-only run: --write --scratch-id N writes to controller N";
+    if (!ctx.settings.write) {
+        why = skip("read-only run: --write --scratch-id N writes to controller N");
+        return false;
     }
     if (!p.trsm_get_num_controllers || !p.trsm_get_config || !p.trsm_free_config || !p.trsm_initial_config ||
         !p.trsm_replace_config || !p.trsm_install_config || !p.trsm_enable_config || !p.trsm_remove_config) {
-        return "a function of the sequence is not exported (see trsmconf.symbols.exported)";
+        why = unresolved("a function of the sequence is not exported (see trsmconf.symbols.exported)");
+        return false;
     }
     int32_t id = ctx.settings.scratch_id;
     if (id >= controller_count(p)) {
-        return "the scratch id " + std::to_string(id) + " is not below trsm_get_num_controllers (" +
-               std::to_string(p.trsm_get_num_controllers()) + ")";
+        why = unresolved("the scratch id " + std::to_string(id) + " is not below trsm_get_num_controllers (" +
+                         std::to_string(p.trsm_get_num_controllers()) + ")");
+        return false;
     }
-    return {};
+    return true;
 }
 
 Outcome write_sequence(const Context &ctx)
 {
     const Platform &p = ctx.platform;
-    bool skipped;
-    std::string why = cannot_write(ctx, skipped);
-    if (!why.empty()) {
-        return skipped ? skip(why) : unresolved(why);
+    Outcome why = pass();
+    if (!can_write(ctx, why)) {
+        return why;
     }
     int32_t id = ctx.settings.scratch_id;
     // The trees of initial (0) and of replace (1), and the id arrays, live to the case's end.
@@ -186,10 +187,9 @@ Outcome write_sequence(const Context &ctx)
 Outcome write_growth(const Context &ctx)
 {
     const Platform &p = ctx.platform;
-    bool skipped;
-    std::string why = cannot_write(ctx, skipped);
-    if (!why.empty()) {
-        return skipped ? skip(why) : unresolved(why);
+    Outcome why = pass();
+    if (!can_write(ctx, why)) {
+        return why;
     }
     int32_t id = ctx.settings.scratch_id;
     std::string on = "(" + std::to_string(id) + ")";
