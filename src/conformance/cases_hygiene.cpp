@@ -3,6 +3,13 @@
 // repeated read calls, whose arrays are checked on every call (a fault may start at a later
 // call). The points each call must keep are checked around every call of every case
 // (hygiene.h); the write calls' growth is a write case.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +19,7 @@
 #include "checks.h"
 #include "growth.h"
 #include "hygiene.h"
+#include "runner.h"
 
 namespace {
 
@@ -131,6 +139,38 @@ Outcome zezoded_growth(const Context &ctx)
     return no_growth(probes);
 }
 
+// A process that loaded the libraries and ends with exit(0) ends with status 0: what they
+// left to run at exit (atexit handlers, destructors) must not change how it ends, as it
+// would a JVM's at System.exit.
+Outcome ends_as_asked(const Context &)
+{
+    step("exit(0) in a process of its own that loaded the libraries");
+    pid_t pid = fork();
+    if (pid < 0) {
+        return unresolved(std::string("fork failed: ") + std::strerror(errno));
+    }
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        std::exit(0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return pass("exit(0) ended the process with status 0");
+    }
+    std::string how = WIFEXITED(status) ? "ended it with status " + std::to_string(WEXITSTATUS(status))
+                                        : "left it " + signal_text(WTERMSIG(status));
+    return fail("exit(0) in a process that loaded the libraries " + how +
+                    ": what a library left to run at exit (an atexit handler, a destructor) changed how the "
+                    "process ends",
+                "exceptions-and-exits");
+}
+
 } // namespace
 
 void add_hygiene_cases(std::vector<Case> &cases)
@@ -145,6 +185,10 @@ void add_hygiene_cases(std::vector<Case> &cases)
                      "they were; what it prints is kept apart from the report",
                      Needs::ZEZODED,
                      [](const Context &ctx) { return hygiene::load_outcome(hygiene::ZEZODED, ctx.settings); }});
+    cases.push_back({"process.exit",
+                     "a process that loaded both libraries and calls exit(0) ends with status 0: nothing they "
+                     "left to run at exit ends it otherwise",
+                     Needs::BOTH, ends_as_asked});
     cases.push_back({"trsmconf.calls.descriptors-and-threads",
                      "repeated read calls of libtrsmconf.so open no more descriptors and start no more threads "
                      "after the first",

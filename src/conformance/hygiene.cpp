@@ -65,6 +65,8 @@ bool libraries_loaded = false;
 std::string load_output[2];
 // The kit's standard output, kept for the report while the descriptor 1 goes elsewhere.
 int report_stdout = -1;
+// The kit's own process once the libraries were loaded (and what loading changed put back).
+ProcessState after_loads;
 std::atomic_flag findings_lock = ATOMIC_FLAG_INIT;
 // Guards the two counts below, and the comparison of a call made alone: a call that starts
 // while that comparison reads and puts back the process-wide state would have its changes
@@ -543,6 +545,7 @@ bool observe_load(Library which, const std::function<bool()> &opener)
     std::fflush(stdout);
     std::fflush(stderr);
     compare(before, which == TRSMCONF ? "loading libtrsmconf.so" : "loading libzezoded.so", at_load[which]);
+    take(after_loads);
     if (redirected) {
         dup2(saved_out, STDOUT_FILENO);
         dup2(saved_err, STDERR_FILENO);
@@ -590,6 +593,20 @@ Outcome load_outcome(Library which, const Settings &settings)
                 (notes.empty() ? "" : "; note: " + notes));
 }
 
+Outcome since_loaded(const Settings &settings)
+{
+    if (!libraries_loaded) {
+        return pass();
+    }
+    Findings f;
+    compare(after_loads, "a thread of the libraries, in the kit's own process after they were loaded,", f);
+    Judgement j = judge_findings(f, settings);
+    if (!j.failure.empty()) {
+        return fail(j.failure, j.section);
+    }
+    return pass(j.notes);
+}
+
 void set_stdout_aside()
 {
     std::fflush(stdout);
@@ -605,7 +622,7 @@ bool write_to_stdout(const std::string &text)
     return write_all(report_stdout >= 0 ? report_stdout : STDOUT_FILENO, text.data(), text.size());
 }
 
-void silence_exit()
+void exit_quietly(int status)
 {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -619,6 +636,12 @@ void silence_exit()
         ::close(report_stdout);
         report_stdout = -1;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check runs at exit; only sound libraries are checked in such a build.
+    std::exit(status);
+#else
+    _exit(status);
+#endif
 }
 
 int open_descriptors()

@@ -73,6 +73,11 @@ bool observe_load(Library which, const std::function<bool()> &opener);
 // process's standard output, which the runner captures as the case's output.
 Outcome load_outcome(Library which, const Settings &settings);
 
+// In a process forked from the kit's after the cases: what a thread the libraries started
+// changed in the kit's own process since they were loaded (dispositions, timers), which no
+// case's start-to-end comparison sees. A FAIL naming it, or a PASS (with notes).
+Outcome since_loaded(const Settings &settings);
+
 // Before the libraries load: standard output is kept aside for the report alone, and the
 // descriptor 1 writes to standard error for the rest of the run, so that what a library
 // prints there meanwhile (from a thread of its own) cannot get into a report on standard
@@ -82,9 +87,10 @@ void set_stdout_aside();
 // Writes the report to the standard output kept aside; false when it could not be written.
 bool write_to_stdout(const std::string &text);
 
-// After the report is written: standard output and error go to /dev/null, so that what a
-// library prints from its destructors or atexit handlers cannot follow the report.
-void silence_exit();
+// Ends the kit with status, once the libraries are loaded: without running what they left
+// to run at exit (process.exit judges that), which could change the status; and with
+// standard output and error on /dev/null, where a sanitizer's build runs it after all.
+[[noreturn]] void exit_quietly(int status);
 
 // The descriptors and threads of this process, counted in /proc/self; -1 where there is
 // no /proc. The least of a few counts a few milliseconds apart, so that a thread on its

@@ -253,7 +253,7 @@ int main(int argc, char **argv)
     std::string refusal = steps_before(ctx, o.timeout, steps);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%s: %s\n", PROGRAM, refusal.c_str());
-        return EXIT_USAGE;
+        hygiene::exit_quietly(EXIT_USAGE);
     }
     RunInfo run{CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION, platform.trsmconf.path,
                 platform.zezoded.path, o.settings.door, {}, {}};
@@ -271,9 +271,5 @@ int main(int argc, char **argv)
     for (const CaseReport &r : run.reports) {
         failed |= is_failure(r.result);
     }
-    if (!report(o, run)) {
-        return EXIT_USAGE;
-    }
-    hygiene::silence_exit();
-    return failed ? EXIT_FAILED : 0;
+    hygiene::exit_quietly(!report(o, run) ? EXIT_USAGE : failed ? EXIT_FAILED : 0);
 }

@@ -1,5 +1,6 @@
 #include "run_steps.h"
 
+#include "hygiene.h"
 #include "scratch.h"
 
 namespace {
@@ -40,6 +41,11 @@ const Case REMOVE{"run.scratch.remove",
                   "with --write: what the kit wrote to the scratch id is removed after the cases "
                   "(trsm_remove_config), and the id reads back as absent",
                   Needs::TRSMCONF, remove};
+
+const Case LOADED{"run.libraries.process",
+                  "after the cases: the kit's own process holds the signal dispositions and timers it had once "
+                  "the libraries were loaded (a thread they started changed none)",
+                  Needs::NOTHING, [](const Context &ctx) { return hygiene::since_loaded(ctx.settings); }};
 
 std::string id_text(const Context &ctx)
 {
@@ -87,6 +93,10 @@ std::string steps_before(const Context &ctx, int timeout_seconds, RunSteps &step
 
 void steps_after(const Context &ctx, int timeout_seconds, RunSteps &steps)
 {
+    CaseReport loaded = run_case(LOADED, ctx, timeout_seconds);
+    if (loaded.result != Result::PASS) {
+        steps.failed.push_back(std::move(loaded));
+    }
     if (!steps.written) {
         return;
     }

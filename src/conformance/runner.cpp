@@ -19,6 +19,12 @@
 #include "hygiene.h"
 #include "unique_fd.h"
 
+std::string signal_text(int sig)
+{
+    const char *abbrev = sigabbrev_np(sig);
+    return "killed by signal " + std::to_string(sig) + (abbrev ? std::string(" (SIG") + abbrev + ")" : "");
+}
+
 bool write_all(int fd, const char *data, size_t n)
 {
     while (n > 0) {
@@ -182,12 +188,6 @@ std::string hanging(const Progress &p, double at, int limit)
         }
     }
     return at - oldest->second.second > limit ? oldest->second.first : std::string{};
-}
-
-std::string signal_text(int sig)
-{
-    const char *abbrev = sigabbrev_np(sig);
-    return "killed by signal " + std::to_string(sig) + (abbrev ? std::string(" (SIG") + abbrev + ")" : "");
 }
 
 // A pipe whose two ends close on exec, each owned by its UniqueFd.

@@ -32,6 +32,9 @@ void block_as_java_thread(sigset_t *old = nullptr);
 // Inside a case: names the step it is at, so that a crash or a hang is reported with it.
 void step(const std::string &what);
 
+// "killed by signal 6 (SIGABRT)".
+std::string signal_text(int sig);
+
 // Writes all of data to fd, again after EINTR; false on an error or a write of nothing.
 bool write_all(int fd, const char *data, size_t n);
 

@@ -82,6 +82,34 @@ __attribute__((constructor)) void install_handler()
 }
 #endif
 
+#if defined(BREAK_LATE_HANDLER)
+void on_usr2(int) {}
+
+// A thread started at load installs a handler once the load is over, in the loading process.
+__attribute__((constructor)) void install_handler_later()
+{
+    pthread_t t;
+    auto later = [](void *) -> void * {
+        usleep(20000);
+        struct sigaction sa {};
+        sa.sa_handler = on_usr2;
+        sigaction(SIGUSR2, &sa, nullptr);
+        return nullptr;
+    };
+    if (pthread_create(&t, nullptr, later, nullptr) == 0) {
+        pthread_detach(t);
+    }
+}
+#endif
+
+#if defined(BREAK_EXIT_HANDLER)
+// Registered at load: ends every process that loaded the library with status 7.
+__attribute__((constructor)) void end_at_exit()
+{
+    atexit([] { _exit(7); });
+}
+#endif
+
 #if defined(UNUSUAL_CHATTY)
 // Prints when loaded, on every call and at exit, to both streams; and from a thread of its
 // own, started at load, all the while the library is loaded.
