@@ -199,6 +199,8 @@ void *__libc_calloc(size_t, size_t);
 void *__libc_realloc(void *, size_t);
 void __libc_free(void *);
 void *__libc_memalign(size_t, size_t);
+void *__libc_valloc(size_t);
+void *__libc_pvalloc(size_t);
 
 void *malloc(size_t size)
 {
@@ -234,6 +236,21 @@ void free(void *p)
 void *memalign(size_t alignment, size_t size)
 {
     void *p = __libc_memalign(alignment, size);
+    on_alloc(p, size);
+    return p;
+}
+
+// Page-aligned blocks of the same heap, which free releases as any other.
+void *valloc(size_t size)
+{
+    void *p = __libc_valloc(size);
+    on_alloc(p, size);
+    return p;
+}
+
+void *pvalloc(size_t size)
+{
+    void *p = __libc_pvalloc(size);
     on_alloc(p, size);
     return p;
 }

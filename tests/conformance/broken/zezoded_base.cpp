@@ -4,6 +4,7 @@
 // that does what the contract allows but a kit may mistake (see ../CMakeLists.txt). A
 // replacement of libzezoded.so as a site would write one against the installed headers.
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
@@ -28,7 +29,13 @@ constexpr const char *HOST = "node1";
 template <typename T>
 int hand_out(int n, T **out, void (*fill)(T *, int))
 {
-    T *array = static_cast<T *>(malloc(static_cast<size_t>(n) * sizeof(T)));
+    size_t bytes = static_cast<size_t>(n) * sizeof(T);
+#if defined(UNUSUAL_PAGE_ALIGNED)
+    // Blocks of the standard heap on page boundaries: free releases them as any other.
+    T *array = static_cast<T *>(n % 2 == 0 ? valloc(bytes) : pvalloc(bytes));
+#else
+    T *array = static_cast<T *>(malloc(bytes));
+#endif
     for (int i = 0; i < n; i++) {
         memset(&array[i], 0, sizeof(T));
         fill(&array[i], i);
