@@ -20,6 +20,8 @@ constexpr const char *NO_TREE =
     "--write --scratch-id N (which writes one before the cases), exercises it";
 // More blocks than any tree of the kit's has.
 constexpr size_t TREE_BLOCKS_MAX = 64;
+// Each tree handed out is read and released this many times under one recording.
+constexpr int FREE_ROUNDS = 5;
 
 Outcome num_controllers(const Context &ctx)
 {
@@ -139,45 +141,56 @@ Outcome free_handed_out(const Context &ctx)
     }
     for (int32_t id : ids) {
         std::string which = "the tree of controller " + std::to_string(id);
-        step(which);
-        controller_config_t *root = nullptr;
-        alloc_track::start();
-        int32_t rc = p.trsm_get_config(id, &root);
-        alloc_track::stop();
-        std::vector<TreeBlock> blocks;
-        if (rc != 0 || !walk_tree(root, false, blocks).empty()) {
-            return unresolved(which + " could not be walked (see trsmconf.get_config.tree-consistent)");
-        }
-        alloc_track::resume();
-        rc = p.trsm_free_config(root);
-        alloc_track::stop();
-        if (alloc_track::overflowed()) {
-            return unresolved("more blocks were live at once than the accounting holds");
-        }
-        std::vector<std::string> left;
-        for (const TreeBlock &b : blocks) {
-            if (alloc_track::is_live(b.address)) {
-                left.push_back(b.name);
+        // Blocks besides the tree, recorded over every round: a cache the library keeps (or
+        // replaces) stays at one count; a block kept per call grows from round to round.
+        size_t others[FREE_ROUNDS];
+        size_t other_bytes = 0;
+        for (int round = 0; round < FREE_ROUNDS; round++) {
+            step(which + ", round " + std::to_string(round + 1) + " of " + std::to_string(FREE_ROUNDS));
+            controller_config_t *root = nullptr;
+            round == 0 ? alloc_track::start() : alloc_track::resume();
+            int32_t rc = p.trsm_get_config(id, &root);
+            alloc_track::stop();
+            std::vector<TreeBlock> blocks;
+            if (rc != 0 || !walk_tree(root, false, blocks).empty()) {
+                return unresolved(which + " could not be walked (see trsmconf.get_config.tree-consistent)");
             }
+            alloc_track::resume();
+            rc = p.trsm_free_config(root);
+            alloc_track::stop();
+            if (alloc_track::overflowed()) {
+                return unresolved("more blocks were live at once than the accounting holds");
+            }
+            std::vector<std::string> left;
+            for (const TreeBlock &b : blocks) {
+                if (alloc_track::is_live(b.address)) {
+                    left.push_back(b.name);
+                }
+            }
+            if (!left.empty()) {
+                return fail("trsm_free_config on " + which + " left " + std::to_string(left.size()) + " of its " +
+                                std::to_string(blocks.size()) + " blocks behind: " + join(left, 8) +
+                                " (it releases the root and every record below it)",
+                            "trsm_free_config");
+            }
+            if (rc != 0) {
+                return fail("trsm_free_config on " + which + " answered " + std::to_string(rc) + " (0: done)",
+                            "trsm_free_config");
+            }
+            others[round] = alloc_track::live_count();
+            other_bytes = alloc_track::live_bytes();
         }
-        if (!left.empty()) {
-            return fail("trsm_free_config on " + which + " left " + std::to_string(left.size()) + " of its " +
-                        std::to_string(blocks.size()) + " blocks behind: " + join(left, 8) +
-                        " (it releases the root and every record below it)",
-                        "trsm_free_config");
-        }
-        if (alloc_track::live_count() != 0) {
-            return fail("trsm_get_config and trsm_free_config of " + which + " left " +
-                        std::to_string(alloc_track::live_count()) + " other blocks (" +
-                        std::to_string(alloc_track::live_bytes()) + " bytes) allocated",
-                        "trsm_free_config");
-        }
-        if (rc != 0) {
-            return fail("trsm_free_config on " + which + " answered " + std::to_string(rc) + " (0: done)",
+        if (others[FREE_ROUNDS - 1] > others[0]) {
+            return fail("trsm_get_config and trsm_free_config of " + which + " left more blocks allocated " +
+                            "besides the tree from round to round: " + std::to_string(others[0]) +
+                            " after the first of " + std::to_string(FREE_ROUNDS) + " rounds, " +
+                            std::to_string(others[FREE_ROUNDS - 1]) + " (" + std::to_string(other_bytes) +
+                            " bytes) after the last (a lasting cache is made once; a block kept per call is a leak)",
                         "trsm_free_config");
         }
     }
-    return pass(std::to_string(ids.size()) + " trees handed out and released, no block left behind");
+    return pass(std::to_string(ids.size()) + " trees handed out and released " + std::to_string(FREE_ROUNDS) +
+                " times each, no block left behind");
 }
 
 Outcome free_caller_built(const Context &ctx)

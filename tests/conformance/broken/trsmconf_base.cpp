@@ -87,6 +87,19 @@ void first_use()
         cache = calloc(64, 1024);
     }
 #endif
+#if defined(UNUSUAL_CACHE_SWAP) || defined(BREAK_BLOCK_PER_CALL)
+    // A 4 KiB copy of the last answer: the sound one replaces the one before, the broken one
+    // keeps every one.
+    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    static void *volatile last = nullptr;  // volatile: the compiler keeps an allocation never read
+    pthread_mutex_lock(&lock);
+#if defined(UNUSUAL_CACHE_SWAP)
+    free(last);
+#endif
+    last = malloc(4096);
+    (void)last;
+    pthread_mutex_unlock(&lock);
+#endif
 }
 
 controller_config_t *sample_tree(int32_t id)
