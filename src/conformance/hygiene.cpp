@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -471,6 +472,12 @@ CallGuard::~CallGuard()
 void case_starts()
 {
     take(at_case_start);
+    // A descriptor of the kit's closed since (in this process, the parent's standard output
+    // kept for the report) no longer excuses a library's descriptor that takes its number.
+    std::set<int> open_now = descriptors();
+    for (auto fd = before_libraries.begin(); fd != before_libraries.end();) {
+        fd = open_now.count(*fd) != 0 ? std::next(fd) : before_libraries.erase(fd);
+    }
 }
 
 Outcome judge(Outcome o, const Settings &settings)
@@ -616,6 +623,14 @@ void set_stdout_aside()
     }
 }
 
+void close_stdout_aside()
+{
+    if (report_stdout >= 0) {
+        ::close(report_stdout);
+        report_stdout = -1;
+    }
+}
+
 bool write_to_stdout(const std::string &text)
 {
     std::fflush(stdout);
@@ -632,10 +647,7 @@ void exit_quietly(int status)
         dup2(null, STDERR_FILENO);
         ::close(null);
     }
-    if (report_stdout >= 0) {
-        ::close(report_stdout);
-        report_stdout = -1;
-    }
+    close_stdout_aside();
 #if defined(__SANITIZE_ADDRESS__)
     // The leak check runs at exit; only sound libraries are checked in such a build.
     std::exit(status);

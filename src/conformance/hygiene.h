@@ -84,6 +84,9 @@ Outcome since_loaded(const Settings &settings);
 // output, nor is it lost.
 void set_stdout_aside();
 
+// In a case's process: the standard output kept aside is the parent's, not the case's.
+void close_stdout_aside();
+
 // Writes the report to the standard output kept aside; false when it could not be written.
 bool write_to_stdout(const std::string &text);
 

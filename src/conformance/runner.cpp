@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,7 @@ void frame(char kind, const std::string &payload)
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
     ::close(output);
+    hygiene::close_stdout_aside();
     report_fd = report;
     Outcome o{Result::UNRESOLVED, {}, {}};
     // An exception of the kit's own (out of memory) is not the library's failure.
@@ -142,12 +144,33 @@ struct Progress {
     std::string section;
     std::map<unsigned, std::pair<std::string, double>> in_flight;  // call id: its name, when it began
     double last_frame = 0;
+    // Bytes that are no frame came: something in the child wrote into the pipe, which only
+    // the kit's own frames go to. Nothing after them can be trusted.
+    bool garbled = false;
 };
+
+bool is_frame_head(const std::string &buffer)
+{
+    if (buffer[0] == '\0' || std::strchr("SBEDAR", buffer[0]) == nullptr) {
+        return false;
+    }
+    for (size_t i = 1; i < 9; i++) {
+        if (!std::isxdigit(static_cast<unsigned char>(buffer[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Takes the complete frames off the front of buffer.
 void parse_frames(std::string &buffer, Progress &p, double at)
 {
-    while (buffer.size() >= 9) {
+    while (!p.garbled && buffer.size() >= 9) {
+        if (!is_frame_head(buffer)) {
+            p.garbled = true;
+            buffer.clear();
+            return;
+        }
         size_t n = std::strtoul(buffer.substr(1, 8).c_str(), nullptr, 16);
         if (buffer.size() < 9 + n) {
             return;
@@ -334,6 +357,12 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         r.detail = (hung == "the case" ? "the case did not go on" : hung + " did not answer") + " within " +
                    std::to_string(timeout_seconds) + " s" + where + " (a hang: the contract's calls return)";
         r.section = "answer-time";
+    } else if (progress.garbled) {
+        r.result = Result::FAIL;
+        r.detail = "the case's report to the kit was overwritten" + where +
+                   ": something in the case's process wrote into the kit's own pipe (a library writing to a "
+                   "descriptor it did not open)";
+        r.section = "descriptors-and-threads";
     } else if (WIFSIGNALED(status)) {
         r.result = Result::FAIL;
         r.detail = "the case's process was " + signal_text(WTERMSIG(status)) + where;

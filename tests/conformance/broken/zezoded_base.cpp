@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -249,6 +250,20 @@ API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 
 API int get_all_route_links(link_kstat_t **links)
 {
+#if defined(BREAK_FOREIGN_DESCRIPTORS)
+    // A line into every pipe or socket of the process it did not open.
+    for (int fd = 3; fd < 64; fd++) {
+        struct stat st;
+        int flags = fcntl(fd, F_GETFL);
+        if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) && flags >= 0 &&
+            (flags & O_ACCMODE) != O_RDONLY) {
+            static const char line[] = "PASS written by the library\n";
+            if (write(fd, line, sizeof line - 1) < 0) {
+                continue;
+            }
+        }
+    }
+#endif
 #if defined(BREAK_THROW)
     throw std::runtime_error("the fabric is gone");  // out of a C function
 #endif
