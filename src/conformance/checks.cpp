@@ -87,6 +87,11 @@ std::string check_handed_out(const std::string &call, int count, void *array, si
             return call + " answered " + std::to_string(count) +
                    " and handed over a heap block (on 0 or less nothing is handed over: the caller never frees it)";
         }
+        // The kit hands in NULL.
+        if (array != nullptr) {
+            return call + " answered " + std::to_string(count) +
+                   " and changed *out from NULL (on 0 or less *out is left as it was)";
+        }
         return {};
     }
     if (array == nullptr) {

@@ -38,7 +38,8 @@ Outcome symbols_outcome(const Library &lib);
 
 // The check of an array that a statistics call handed over: count records of record_size
 // bytes at array, which the accounting saw allocated. "" or the fault, named after call.
-// On 1 or more the array is grown by one record with realloc and released with free.
+// On 1 or more the array is grown by one record with realloc and released with free; on 0
+// or less it must still be the NULL the caller handed in.
 std::string check_handed_out(const std::string &call, int count, void *array, size_t record_size);
 
 #endif

@@ -364,6 +364,11 @@ API int get_route_links(int controller_id, const char *hostname, link_kstat_t **
     hand_out(1, links, fill_link);
     return 0;  // the caller never frees what comes with 0
 #endif
+#if defined(BREAK_ZERO_CHANGES_OUT)
+    static link_kstat_t none[1];
+    *links = none;  // the caller's pointer is left as it was on 0
+    return 0;
+#endif
     if (controller_id != 0 || strcmp(hostname, HOST) != 0) {
         return 0;
     }
