@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "checks.h"
 #include "hygiene.h"
 #include "runner.h"
@@ -13,7 +15,7 @@ namespace {
 constexpr int HALF = 4;
 // How long growth may take to go away before it counts: a thread that ends soon after its
 // call is no leak.
-constexpr int SETTLE_MS = 1000;
+constexpr double SETTLE_SECONDS = 1.0;
 
 // "" or what went wrong over the probe's calls: a fault of one call, or growth; section
 // gets the contract's section of it.
@@ -37,8 +39,11 @@ std::string growth(const Probe &probe, std::string &section)
     section = "descriptors-and-threads";
     // A helper thread or descriptor of the last calls may be on its way out: growth is what
     // is still there after a while.
-    for (int waited = 0; (fds[1] > fds[0] || threads[1] > threads[0]) && waited < SETTLE_MS; waited += 50) {
-        usleep(50 * 1000);
+    // By the clock: the counts take time of their own, which must not widen the allowance.
+    double deadline = monotonic_seconds() + SETTLE_SECONDS;
+    for (double left = SETTLE_SECONDS; (fds[1] > fds[0] || threads[1] > threads[0]) && left > 0;
+         left = deadline - monotonic_seconds()) {
+        usleep(static_cast<useconds_t>(std::min(left, 0.05) * 1e6));
         fds[1] = hygiene::open_descriptors();
         threads[1] = hygiene::live_threads();
     }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -248,9 +249,36 @@ API int32_t trsm_get_num_controllers(void)
     return CONTROLLERS;
 }
 
+#if defined(UNUSUAL_LINGERING_FD) || defined(BREAK_LINGERING_FD)
+// A descriptor per call, closed by a thread of its own a while after the call: 300 ms is
+// within the contract's second, 1.5 s is not.
+void open_for_a_while()
+{
+    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pthread_t t;
+    auto closer = [](void *arg) -> void * {
+#if defined(UNUSUAL_LINGERING_FD)
+        usleep(300 * 1000);
+#else
+        usleep(1500 * 1000);
+#endif
+        close(static_cast<int>(reinterpret_cast<intptr_t>(arg)));
+        return nullptr;
+    };
+    if (fd >= 0 && pthread_create(&t, nullptr, closer, reinterpret_cast<void *>(static_cast<intptr_t>(fd))) == 0) {
+        pthread_detach(t);
+    } else if (fd >= 0) {
+        close(fd);
+    }
+}
+#endif
+
 API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
 {
     first_use();
+#if defined(UNUSUAL_LINGERING_FD) || defined(BREAK_LINGERING_FD)
+    open_for_a_while();
+#endif
     if (controller_id < 0 || controller_id >= CONTROLLERS) {
         errno = EINVAL;
         return -2;
