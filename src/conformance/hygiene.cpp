@@ -42,6 +42,7 @@ static_assert(NSIG - 1 <= 64, "every signal has a bit");
 struct Findings {
     const char *disposition_call = nullptr;
     SignalSet dispositions = 0;
+    SignalSet same_handler = 0;  // of those, the ones whose handler stayed: flags or mask changed
     const char *mask_call = nullptr;
     SignalSet blocked = 0, unblocked = 0;
     const char *timer_call = nullptr;
@@ -184,7 +185,7 @@ bool same_action(const struct sigaction &a, const struct sigaction &b)
 // back around one of them would be wrong; the case's end judges what stayed.
 void compare(const ProcessState &before, const char *who, Findings &f, bool mask_only = false)
 {
-    SignalSet changed = 0;
+    SignalSet changed = 0, same_handler = 0;
     for (int sig = 1; !mask_only && sig < NSIG; sig++) {
         struct sigaction now_action;
         if (!before.have[sig] || sigaction(sig, nullptr, &now_action) != 0) {
@@ -192,6 +193,9 @@ void compare(const ProcessState &before, const char *who, Findings &f, bool mask
         }
         if (!same_action(before.actions[sig], now_action)) {
             changed |= bit(sig);
+            if (now_action.sa_handler == before.actions[sig].sa_handler) {
+                same_handler |= bit(sig);
+            }
             sigaction(sig, &before.actions[sig], nullptr);
         }
     }
@@ -241,6 +245,7 @@ void compare(const ProcessState &before, const char *who, Findings &f, bool mask
     if (changed != 0 && f.disposition_call == nullptr) {
         f.disposition_call = who;
         f.dispositions = changed;
+        f.same_handler = same_handler;
     }
     if ((blocked != 0 || unblocked != 0) && f.mask_call == nullptr) {
         f.mask_call = who;
@@ -316,6 +321,11 @@ Judgement judge_findings(const Findings &f, const Settings &settings)
     if (f.disposition_call != nullptr) {
         std::string text = std::string(f.disposition_call) + " changed the disposition of " +
                            signal_names(f.dispositions, 8);
+        if (f.same_handler != 0) {
+            text += f.same_handler == f.dispositions
+                        ? std::string(" (its flags or signal mask; the handler stayed)")
+                        : " (of " + signal_names(f.same_handler, 8) + " only its flags or signal mask)";
+        }
         SignalSet owned = f.dispositions & jvm_signals();
         if (owned != 0) {
             text += " (the JVM owns " + signal_names(owned, 8) +

@@ -214,6 +214,12 @@ API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 #if defined(UNUSUAL_LASTING)
     open_once();
 #endif
+#if defined(BREAK_FLAGS_ONLY)
+    struct sigaction chld {};
+    sigaction(SIGCHLD, nullptr, &chld);
+    chld.sa_flags ^= SA_RESTART;  // the same handler, other flags, left so
+    sigaction(SIGCHLD, &chld, nullptr);
+#endif
 #if defined(BREAK_UNBLOCKS_SIGNALS)
     sigset_t none;
     sigemptyset(&none);
