@@ -17,16 +17,36 @@ namespace {
 constexpr const char *NO_FABRIC =
     "a fabric with TCIs exercises it: for the stand-in, a fabric file that parses, named by ZEZODED_FABRIC";
 
-// Why the route calls found nothing: no fabric at all, or no route toward the host.
+// A route record with room on both sides, filled with GUARD, to see a write outside it.
+struct GuardedRoute {
+    unsigned char before[64];
+    route_kstat_t route;
+    unsigned char guard[64];
+};
+constexpr unsigned char GUARD = 0xa5;
+
+// The controllers the route calls are asked about: those of the TCIs, else 0.
+std::vector<int> controllers_of(const Platform &p);
+
+// Why the route calls found nothing: no fabric at all, no route toward the host, or a route
+// that get_route gives but get_route_links gives no links of.
 std::string no_route(const Platform &p, const std::string &host)
 {
     if (tcis_of(p).empty()) {
         return std::string("no TCIs: ") + NO_FABRIC;
     }
+    for (int controller : controllers_of(p)) {
+        GuardedRoute g;
+        std::memset(&g, GUARD, sizeof g);
+        if (p.get_route != nullptr && p.get_route(controller, host.c_str(), &g.route) == 0 &&
+            g.route.route_state != ROUTE_STATE_NONE) {
+            return "get_route(" + std::to_string(controller) + ", \"" + host +
+                   "\") gives a route, yet no links came: a route with links exercises it";
+        }
+    }
     return "the fabric has no route toward \"" + host + "\": --host NAME with a route exercises it";
 }
 
-// The controllers the route calls are asked about: those of the TCIs, else 0.
 std::vector<int> controllers_of(const Platform &p)
 {
     std::set<int> ids;
@@ -83,6 +103,7 @@ Outcome tci_links(const Context &ctx)
         note = " (no TCIs: asked with key 0 of controller 0)";
     }
     int total = 0;
+    std::set<int> answers;
     for (const tci_portid_t &t : tcis) {
         std::string name = "get_tci_links(" + std::to_string(t.tci_key) + ", " + std::to_string(t.controller_id) + ")";
         int count = 0;
@@ -92,10 +113,16 @@ Outcome tci_links(const Context &ctx)
             return fail(fault, "get_tci_links");
         }
         total += count > 0 ? count : 0;
+        answers.insert(count);
     }
     if (total == 0) {
-        return untested(std::to_string(tcis.size()) + " TCIs asked, no link records to check" + note + "; " +
-                        NO_FABRIC);
+        std::vector<std::string> answered;
+        for (int a : answers) {
+            answered.push_back(std::to_string(a));
+        }
+        return untested(std::to_string(tcis.size()) + " TCIs asked, answered " + join(answered, 8) +
+                        ": no link records to check" + note + "; " +
+                        (note.empty() ? "TCIs with links exercise it" : NO_FABRIC));
     }
     return pass(std::to_string(tcis.size()) + " TCIs asked, " + std::to_string(total) + " link records" + note);
 }
@@ -119,13 +146,6 @@ Outcome all_route_links(const Context &ctx)
 }
 
 // A route record with guard bytes before and behind it, to see a write outside its 260 bytes.
-struct GuardedRoute {
-    unsigned char before[64];
-    route_kstat_t route;
-    unsigned char guard[64];
-};
-constexpr unsigned char GUARD = 0xa5;
-
 Outcome route_bounds(const Context &ctx)
 {
     const Platform &p = ctx.platform;

@@ -3,13 +3,14 @@
 # included) and a 2 s limit a call. Without an expected case, the kit must pass (exit 0);
 # with one, it must exit 1 with that case FAILed, its report holding the expected text,
 # and the other cases still reported, some of them passed. An expected case written
-# RESULT:case (PASS or WARN) must get that result, with the text in its report, and the
+# RESULT:case (PASS, WARN or UNTESTED) must get that result, with the text in its report, and the
 # run must exit 0.
 # usage: run_kit.sh KIT TRSMCONF ZEZODED FABRIC [EXPECTED_CASE EXPECTED_TEXT]
 # A FAIL names its section of the contract: docs/platform.md#ANCHOR, a heading of the page.
 # environment: KIT_OPTIONS, more options for the kit; KIT_NEEDS, a file without which the
-# fault cannot be seen here (exit 77, skipped); ONLY_FAIL=1, no other case may fail; PLATFORM_PAGE (docs/platform.md) and
-# CHECK_LINKS (tests/check_links.sh), for the check of the section's anchor.
+# fault cannot be seen here (exit 77, skipped); ONLY_FAIL=1, no other case may fail;
+# PLATFORM_PAGE (docs/platform.md) and CHECK_LINKS (tests/check_links.sh), for the check of
+# the section's anchor.
 set -eu
 kit=$1 trsmconf=$2 zezoded=$3 fabric=$4 expected_case=${5:-} expected_text=${6:-}
 if [ -n "${KIT_NEEDS:-}" ] && [ ! -e "$KIT_NEEDS" ]; then

@@ -211,6 +211,9 @@ API int fetch_rsm_tci_portids(tci_portid_t **tcis)
 API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 {
     CALLED("get_tci_links");
+#if defined(UNUSUAL_NO_LINKS)
+    return -7;  // 0 or less: no links, which the contract allows
+#endif
 #if defined(UNUSUAL_LASTING)
     open_once();
 #endif
@@ -369,6 +372,9 @@ API int get_route_links(int controller_id, const char *hostname, link_kstat_t **
 #if defined(BREAK_HANDED_OUT_ON_ZERO)
     hand_out(1, links, fill_link);
     return 0;  // the caller never frees what comes with 0
+#endif
+#if defined(UNUSUAL_NO_LINKS)
+    return -7;
 #endif
 #if defined(BREAK_ZERO_CHANGES_OUT)
     static link_kstat_t none[1];
