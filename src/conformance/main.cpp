@@ -234,6 +234,7 @@ int main(int argc, char **argv)
     // the kit itself takes it again afterwards, so that Ctrl-\ still ends it.
     sigset_t before_load;
     block_as_java_thread(&before_load);
+    handle_as_the_jvm();
     // Loaded with the standard output and error captured, and run with standard output kept
     // for the report, so that what a library prints cannot get into a report on it.
     hygiene::set_stdout_aside();

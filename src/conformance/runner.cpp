@@ -235,6 +235,20 @@ void block_as_java_thread(sigset_t *old)
     pthread_sigmask(SIG_BLOCK, &quit, old);
 }
 
+namespace {
+void on_ignored_signal(int) {}
+} // namespace
+
+void handle_as_the_jvm()
+{
+    struct sigaction sa {};
+    sa.sa_handler = on_ignored_signal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+    sigaction(SIGXFSZ, &sa, nullptr);
+}
+
 void step(const std::string &what)
 {
     frame('S', what);

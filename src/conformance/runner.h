@@ -29,6 +29,12 @@ CaseReport run_with_hooks(const Case &c, const Context &ctx, int timeout_seconds
 // unblocks signals changes the mask as it would there. The mask before, into old if given.
 void block_as_java_thread(sigset_t *old = nullptr);
 
+// HotSpot handles SIGPIPE and SIGXFSZ and ignores them, so that a write to a closed pipe or
+// past the file size limit fails with an error instead of ending the JVM: so does the kit,
+// before it loads the libraries, and each case's process after it. With a handler, not
+// SIG_IGN, so that a library's SIG_IGN there is still a change.
+void handle_as_the_jvm();
+
 // Inside a case: names the step it is at, so that a crash or a hang is reported with it.
 void step(const std::string &what);
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +260,19 @@ API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 
 API int get_all_route_links(link_kstat_t **links)
 {
+#if defined(UNUSUAL_RAISES_SIGPIPE)
+    // A write to a peer that has gone, as to a closed socket: SIGPIPE, which a JVM ignores,
+    // and EPIPE, which the library takes as the peer gone.
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == 0) {
+        close(ends[0]);
+        if (write(ends[1], "x", 1) < 0 && errno != EPIPE) {
+            close(ends[1]);
+            return 0;
+        }
+        close(ends[1]);
+    }
+#endif
 #if defined(BREAK_FOREIGN_DESCRIPTORS)
     // A line into every pipe or socket of the process it did not open.
     for (int fd = 3; fd < 64; fd++) {
