@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ALLOC_TRACK_ENABLED 0
@@ -31,6 +32,7 @@ constexpr uintptr_t TOMBSTONE = 1;
 struct Slot {
     uintptr_t address;
     size_t size;
+    bool from_new;  // C++ operator new, not the C functions
 };
 
 Slot table[TABLE_SIZE];
@@ -62,7 +64,7 @@ void clear_table()
     full = false;
 }
 
-void insert(const void *p, size_t size)
+void insert(const void *p, size_t size, bool from_new)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     if (used_slots + 1 >= TABLE_SIZE / 2) {
@@ -74,7 +76,7 @@ void insert(const void *p, size_t size)
             if (table[i].address == EMPTY) {
                 used_slots++;
             }
-            table[i] = Slot{a, size};
+            table[i] = Slot{a, size, from_new};
             live++;
             bytes += size;
             return;
@@ -101,6 +103,7 @@ void erase(const void *p)
         bytes -= s->size;
         s->address = TOMBSTONE;
         s->size = 0;
+        s->from_new = false;
     }
 }
 
@@ -108,11 +111,11 @@ void erase(const void *p)
 // TLS vector) is the thread's, kept with its cached stack after it ends, not the caller's.
 thread_local bool making_thread = false;
 
-void on_alloc(const void *p, size_t size)
+void on_alloc(const void *p, size_t size, bool from_new = false)
 {
     if (p != nullptr && !making_thread && recording.load(std::memory_order_relaxed)) {
         Guard g;
-        insert(p, size);
+        insert(p, size, from_new);
     }
 }
 
@@ -158,6 +161,13 @@ bool is_live(const void *p, size_t *size)
         *size = s->size;
     }
     return s != nullptr;
+}
+
+bool made_by_new(const void *p)
+{
+    Guard g;
+    const Slot *s = find(reinterpret_cast<uintptr_t>(p));
+    return s != nullptr && s->from_new;
 }
 
 size_t live_blocks(const void **out, size_t max)
@@ -289,5 +299,34 @@ int posix_memalign(void **out, size_t alignment, size_t size)
     *out = p;
     return 0;
 }
+}
+
+// C++ operator new is recorded too, and marked: records and arrays handed over come from the
+// C functions, since the caller releases them with free.
+void *operator new(size_t size)
+{
+    void *p = __libc_malloc(size != 0 ? size : 1);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    on_alloc(p, size, true);
+    return p;
+}
+
+void *operator new[](size_t size)
+{
+    return operator new(size);
+}
+
+void *operator new(size_t size, const std::nothrow_t &) noexcept
+{
+    void *p = __libc_malloc(size != 0 ? size : 1);
+    on_alloc(p, size, true);
+    return p;
+}
+
+void *operator new[](size_t size, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, tag);
 }
 #endif

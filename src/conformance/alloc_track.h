@@ -3,7 +3,7 @@
 // keeps every live block with its size. The libraries under test resolve those names to
 // the program's definitions, so what they allocate and release is seen too. It defines
 // pthread_create as well, so that the blocks the C library makes for a new thread are not
-// counted as the caller's.
+// counted as the caller's; and operator new, whose blocks it marks.
 #ifndef CONFORMANCE_ALLOC_TRACK_H
 #define CONFORMANCE_ALLOC_TRACK_H
 
@@ -21,6 +21,8 @@ void stop();
 void resume();
 // True when p starts a recorded live block (of 0 bytes, too); its size goes to *size.
 bool is_live(const void *p, size_t *size = nullptr);
+// True when p starts a recorded live block that C++ operator new made.
+bool made_by_new(const void *p);
 // Copies the addresses of up to max recorded live blocks to out; answers how many. It
 // allocates nothing, so it may be called while recording.
 size_t live_blocks(const void **out, size_t max);

@@ -104,6 +104,10 @@ std::string check_handed_out(const std::string &call, int count, void *array, si
             return call + " handed over an array that is not a block of the standard heap allocated by the call "
                           "(the caller releases it with free and grows it with realloc)";
         }
+        if (alloc_track::made_by_new(array)) {
+            return call + " handed over an array of C++ new (the caller releases it with free and grows it with "
+                          "realloc)";
+        }
         if (have < need) {
             return call + " answered " + std::to_string(count) + " records (" + std::to_string(need) +
                    " bytes) in a block of " + std::to_string(have) + " bytes";

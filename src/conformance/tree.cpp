@@ -36,6 +36,9 @@ public:
                 return name + " is a block of " + std::to_string(have) + " bytes, the tree needs " +
                        std::to_string(size);
             }
+            if (alloc_track::made_by_new(p)) {
+                return name + " is a block of C++ new (records come from calloc: the caller releases them with free)";
+            }
         }
         return {};
     }

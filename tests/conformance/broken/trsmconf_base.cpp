@@ -105,7 +105,11 @@ void first_use()
 
 controller_config_t *sample_tree(int32_t id)
 {
+#if defined(BREAK_ROOT_FROM_NEW)
+    auto *root = new controller_config_t();  // released with free by whoever takes the tree
+#else
     auto *root = zeroed<controller_config_t>();
+#endif
     root->controller_id = static_cast<uint32_t>(id);
     strcpy(root->hostname, "sample");
     root->routing = zeroed<routing_config_t>();

@@ -32,7 +32,9 @@ template <typename T>
 int hand_out(int n, T **out, void (*fill)(T *, int))
 {
     size_t bytes = static_cast<size_t>(n) * sizeof(T);
-#if defined(UNUSUAL_PAGE_ALIGNED)
+#if defined(BREAK_ARRAY_FROM_NEW)
+    T *array = new T[bytes / sizeof(T)];  // the caller releases it with free
+#elif defined(UNUSUAL_PAGE_ALIGNED)
     // Blocks of the standard heap on page boundaries: free releases them as any other.
     T *array = static_cast<T *>(n % 2 == 0 ? valloc(bytes) : pvalloc(bytes));
 #else
