@@ -41,6 +41,7 @@ size_t live = 0;
 size_t bytes = 0;
 bool full = false;
 std::atomic<bool> recording{false};
+std::atomic<bool> tracking{false};  // a record was started: its blocks may be freed any time
 std::atomic_flag lock = ATOMIC_FLAG_INIT;
 
 struct Guard {
@@ -121,7 +122,9 @@ void on_alloc(const void *p, size_t size, bool from_new = false)
 
 void on_free(const void *p)
 {
-    if (p != nullptr && recording.load(std::memory_order_relaxed)) {
+    // Also between recordings: a thread of the library may free a recorded block then, and
+    // its address may come back for a block recorded later.
+    if (p != nullptr && tracking.load(std::memory_order_relaxed)) {
         Guard g;
         erase(p);
     }
@@ -140,6 +143,7 @@ void start()
 {
     Guard g;
     clear_table();
+    tracking.store(true);
     recording.store(true);
 }
 
@@ -328,5 +332,32 @@ void *operator new(size_t size, const std::nothrow_t &) noexcept
 void *operator new[](size_t size, const std::nothrow_t &tag) noexcept
 {
     return operator new(size, tag);
+}
+
+void *operator new(size_t size, std::align_val_t alignment)
+{
+    void *p = __libc_memalign(static_cast<size_t>(alignment), size != 0 ? size : 1);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    on_alloc(p, size, true);
+    return p;
+}
+
+void *operator new[](size_t size, std::align_val_t alignment)
+{
+    return operator new(size, alignment);
+}
+
+void *operator new(size_t size, std::align_val_t alignment, const std::nothrow_t &) noexcept
+{
+    void *p = __libc_memalign(static_cast<size_t>(alignment), size != 0 ? size : 1);
+    on_alloc(p, size, true);
+    return p;
+}
+
+void *operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, alignment, tag);
 }
 #endif

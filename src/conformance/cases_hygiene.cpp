@@ -139,12 +139,44 @@ Outcome zezoded_growth(const Context &ctx)
     return no_growth(probes);
 }
 
-// A process that loaded the libraries and ends with exit(0) ends with status 0: what they
-// left to run at exit (atexit handlers, destructors) must not change how it ends, as it
-// would a JVM's at System.exit.
-Outcome ends_as_asked(const Context &)
+// Each read call once, what it handed over released: what a call registers for the exit
+// (an atexit handler, a static object) is then there too.
+void call_each_once(const Platform &p, const std::string &host)
 {
-    step("exit(0) in a process of its own that loaded the libraries");
+    if (reads_configurations(p)) {
+        configured_ids(p);  // the count, and each tree read and released
+    }
+    auto release = [](int n, link_kstat_t *links) {
+        if (n > 0) {
+            std::free(links);
+        }
+    };
+    for (const tci_portid_t &t : tcis_of(p)) {  // fetch_rsm_tci_portids
+        link_kstat_t *links = nullptr;
+        if (p.get_tci_links != nullptr) {
+            release(p.get_tci_links(t.tci_key, t.controller_id, &links), links);
+        }
+    }
+    link_kstat_t *links = nullptr;
+    if (p.get_all_route_links != nullptr) {
+        release(p.get_all_route_links(&links), links);
+    }
+    if (p.get_route != nullptr) {
+        route_kstat_t route{};
+        p.get_route(0, host.c_str(), &route);
+    }
+    if (p.get_route_links != nullptr) {
+        links = nullptr;
+        release(p.get_route_links(0, host.c_str(), &links), links);
+    }
+}
+
+// A process that loaded the libraries, made each read call once and ends with exit(0) ends
+// with status 0: what they left to run at exit (atexit handlers, destructors) must not
+// change how it ends, as it would a JVM's at System.exit.
+Outcome ends_as_asked(const Context &ctx)
+{
+    step("exit(0) in a process of its own that loaded the libraries and made each read call");
     pid_t pid = fork();
     if (pid < 0) {
         return unresolved(std::string("fork failed: ") + std::strerror(errno));
@@ -155,6 +187,7 @@ Outcome ends_as_asked(const Context &)
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
         }
+        call_each_once(ctx.platform, ctx.settings.host);
         std::exit(0);
     }
     int status = 0;
@@ -165,7 +198,7 @@ Outcome ends_as_asked(const Context &)
     }
     std::string how = WIFEXITED(status) ? "ended it with status " + std::to_string(WEXITSTATUS(status))
                                         : "left it " + signal_text(WTERMSIG(status));
-    return fail("exit(0) in a process that loaded the libraries " + how +
+    return fail("exit(0) in a process that loaded the libraries and made each read call " + how +
                     ": what a library left to run at exit (an atexit handler, a destructor) changed how the "
                     "process ends",
                 "exceptions-and-exits");
@@ -186,8 +219,8 @@ void add_hygiene_cases(std::vector<Case> &cases)
                      Needs::ZEZODED,
                      [](const Context &ctx) { return hygiene::load_outcome(hygiene::ZEZODED, ctx.settings); }});
     cases.push_back({"process.exit",
-                     "a process that loaded both libraries and calls exit(0) ends with status 0: nothing they "
-                     "left to run at exit ends it otherwise",
+                     "a process that loaded both libraries, made each read call once and calls exit(0) ends "
+                     "with status 0: nothing they left to run at exit ends it otherwise",
                      Needs::BOTH, ends_as_asked});
     cases.push_back({"trsmconf.calls.descriptors-and-threads",
                      "repeated read calls of libtrsmconf.so open no more descriptors and start no more threads "

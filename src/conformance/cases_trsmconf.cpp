@@ -1,6 +1,8 @@
 // Cases of the configuration library: its symbols, the controller count, trsm_get_config's
 // answers and trees, and trsm_free_config's release of trees it handed out and of trees
 // the caller built.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -178,6 +180,13 @@ Outcome free_handed_out(const Context &ctx)
                             "trsm_free_config");
             }
             others[round] = alloc_track::live_count();
+            other_bytes = alloc_track::live_bytes();
+        }
+        // A block a helper thread of the library frees a moment later is no leak.
+        for (double deadline = monotonic_seconds() + 1.0;
+             others[FREE_ROUNDS - 1] > others[0] && monotonic_seconds() < deadline;) {
+            usleep(20 * 1000);
+            others[FREE_ROUNDS - 1] = alloc_track::live_count();
             other_bytes = alloc_track::live_bytes();
         }
         if (others[FREE_ROUNDS - 1] > others[0]) {

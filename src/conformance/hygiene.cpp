@@ -615,6 +615,9 @@ Outcome since_loaded(const Settings &settings)
     if (!libraries_loaded) {
         return pass();
     }
+    // The mask is this thread's, which the kit set itself after the loads; no other thread
+    // can change it.
+    pthread_sigmask(SIG_BLOCK, nullptr, &after_loads.mask);
     Findings f;
     compare(after_loads, "a thread of the libraries, in the kit's own process after they were loaded,", f);
     Judgement j = judge_findings(f, settings);
@@ -647,8 +650,32 @@ bool write_to_stdout(const std::string &text)
     return write_all(report_stdout >= 0 ? report_stdout : STDOUT_FILENO, text.data(), text.size());
 }
 
+namespace {
+std::atomic<bool> kit_ending{false};
+pid_t kit_pid = 0;  // the guard is the kit's own process's; a case's process inherits it
+
+void ended_by_a_library()
+{
+    if (getpid() == kit_pid && !kit_ending.load()) {
+        static const char text[] = "divizira-conformance: a thread of the libraries ended the kit's process with exit() "
+                                   "before the report (no function ends the process): no report\n";
+        if (write(STDERR_FILENO, text, sizeof text - 1) < 0) {
+            // nothing more to say it with
+        }
+        _exit(EXIT_FAILED_RUN);
+    }
+}
+} // namespace
+
+void guard_exit()
+{
+    kit_pid = getpid();
+    std::atexit(ended_by_a_library);
+}
+
 void exit_quietly(int status)
 {
+    kit_ending.store(true);
     std::fflush(stdout);
     std::fflush(stderr);
     int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

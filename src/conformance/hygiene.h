@@ -73,9 +73,9 @@ bool observe_load(Library which, const std::function<bool()> &opener);
 // process's standard output, which the runner captures as the case's output.
 Outcome load_outcome(Library which, const Settings &settings);
 
-// In a process forked from the kit's after the cases: what a thread the libraries started
-// changed in the kit's own process since they were loaded (dispositions, timers), which no
-// case's start-to-end comparison sees. A FAIL naming it, or a PASS (with notes).
+// In the kit's own process after the cases: what a thread the libraries started changed
+// there since they were loaded (dispositions, timers), which no case's start-to-end
+// comparison sees; put back. A FAIL naming it, or a PASS (with notes).
 Outcome since_loaded(const Settings &settings);
 
 // Before the libraries load: standard output is kept aside for the report alone, and the
@@ -89,6 +89,12 @@ void close_stdout_aside();
 
 // Writes the report to the standard output kept aside; false when it could not be written.
 bool write_to_stdout(const std::string &text);
+
+// The status of a run that failed.
+constexpr int EXIT_FAILED_RUN = 1;
+// Once the libraries are loaded: should anything end the kit with exit() before exit_quietly
+// (a thread of the libraries), it says so and ends with EXIT_FAILED_RUN, not that status.
+void guard_exit();
 
 // Ends the kit with status, once the libraries are loaded: without running what they left
 // to run at exit (process.exit judges that), which could change the status; and with

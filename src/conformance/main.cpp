@@ -30,7 +30,7 @@
 namespace {
 
 constexpr const char *PROGRAM = "divizira-conformance";
-constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_FAILED = hygiene::EXIT_FAILED_RUN;
 constexpr int EXIT_USAGE = 2;
 constexpr int DEFAULT_TIMEOUT = 10;
 // The route queries of libdivizira take host names of at most 24 bytes.
@@ -249,6 +249,7 @@ int main(int argc, char **argv)
         cannot_open("the statistics library", "--zezoded", error);
     }
     pthread_sigmask(SIG_SETMASK, &before_load, nullptr);
+    hygiene::guard_exit();
     Context ctx{platform, o.settings};
     RunSteps steps;
     std::string refusal = steps_before(ctx, o.timeout, steps);

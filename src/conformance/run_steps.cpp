@@ -93,9 +93,11 @@ std::string steps_before(const Context &ctx, int timeout_seconds, RunSteps &step
 
 void steps_after(const Context &ctx, int timeout_seconds, RunSteps &steps)
 {
-    CaseReport loaded = run_case(LOADED, ctx, timeout_seconds);
+    // In the kit's own process: timers do not pass to a child, and nothing here calls the
+    // libraries.
+    Outcome loaded = hygiene::since_loaded(ctx.settings);
     if (loaded.result != Result::PASS) {
-        steps.failed.push_back(std::move(loaded));
+        steps.failed.push_back(CaseReport{&LOADED, loaded.result, loaded.detail, {}, 0, loaded.section});
     }
     if (!steps.written) {
         return;

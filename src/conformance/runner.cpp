@@ -49,6 +49,8 @@ namespace {
 // 'E': it ended ("id"); 'D': a descriptor without close-on-exec it fails; 'A': the contract
 // section of the result; 'R': the result letter, then the detail.
 int report_fd = -1;
+// How a case's process ends once it has sent its result: a library's exit gives another.
+constexpr int CASE_ENDED = 86;
 constexpr size_t OUTPUT_LIMIT = 64 * 1024;
 // The result letters, in the order of enum Result.
 constexpr char RESULT_LETTERS[] = {'P', 'W', 'F', 'R', 'U', 'T', 'S'};
@@ -123,7 +125,7 @@ void frame(char kind, const std::string &payload)
     frame('R', std::string(1, RESULT_LETTERS[static_cast<int>(o.result)]) + o.detail);
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(0);
+    _exit(CASE_ENDED);
 }
 
 Result from_letter(char l)
@@ -381,6 +383,12 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         r.result = Result::FAIL;
         r.detail = "the case's process was " + signal_text(WTERMSIG(status)) + where;
         r.section = "exceptions-and-exits";
+    } else if (!progress.have_result && WIFEXITED(status) && WEXITSTATUS(status) == CASE_ENDED) {
+        r.result = Result::FAIL;
+        r.detail = "the case ended" + where +
+                   ", but its report never reached the kit: something in the case's process closed or replaced the "
+                   "kit's own pipe (a library closing a descriptor it did not open, or dup2 over it)";
+        r.section = "descriptors-and-threads";
     } else if (!progress.have_result) {
         r.result = Result::FAIL;
         r.detail = "the case's process exited with status " + std::to_string(WEXITSTATUS(status)) + where +

@@ -288,11 +288,20 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
         return -2;
     }
 #if defined(UNUSUAL_SHORT_THREADS)
-    // A helper thread per call that ends 30 ms later: the C library's blocks for it (its
-    // TLS vector, its cached stack) outlive the call, yet they are not the tree's.
+    // A helper thread per call that ends 30 ms later, with a heap block of the call's that it
+    // frees at once: the C library's blocks for it (its TLS vector, its cached stack) outlive
+    // the call, yet they are not the tree's, and neither is the block.
     pthread_t helper;
-    if (pthread_create(&helper, nullptr, [](void *) -> void * { usleep(30000); return nullptr; }, nullptr) == 0) {
+    void *work = malloc(16);
+    auto help = [](void *block) -> void * {
+        free(block);
+        usleep(30000);
+        return nullptr;
+    };
+    if (pthread_create(&helper, nullptr, help, work) == 0) {
         pthread_detach(helper);
+    } else {
+        free(work);
     }
 #endif
 #if defined(BREAK_THROW)

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -34,6 +35,8 @@ int hand_out(int n, T **out, void (*fill)(T *, int))
     size_t bytes = static_cast<size_t>(n) * sizeof(T);
 #if defined(BREAK_ARRAY_FROM_NEW)
     T *array = new T[bytes / sizeof(T)];  // the caller releases it with free
+#elif defined(BREAK_ARRAY_FROM_ALIGNED_NEW)
+    auto *array = static_cast<T *>(::operator new[](bytes, std::align_val_t{64}));
 #elif defined(UNUSUAL_PAGE_ALIGNED)
     // Blocks of the standard heap on page boundaries: free releases them as any other.
     T *array = static_cast<T *>(n % 2 == 0 ? valloc(bytes) : pvalloc(bytes));
@@ -93,6 +96,24 @@ __attribute__((constructor)) void install_handler()
 }
 #endif
 
+#if defined(BREAK_LATE_TIMER)
+// A thread started at load arms an interval timer once the load is over.
+__attribute__((constructor)) void arm_timer_later()
+{
+    pthread_t t;
+    auto later = [](void *) -> void * {
+        usleep(20000);
+        itimerval in_a_minute{};
+        in_a_minute.it_value.tv_sec = 60;
+        setitimer(ITIMER_REAL, &in_a_minute, nullptr);
+        return nullptr;
+    };
+    if (pthread_create(&t, nullptr, later, nullptr) == 0) {
+        pthread_detach(t);
+    }
+}
+#endif
+
 #if defined(BREAK_LATE_HANDLER)
 void on_usr2(int) {}
 
@@ -118,6 +139,28 @@ __attribute__((constructor)) void install_handler_later()
 __attribute__((constructor)) void end_at_exit()
 {
     atexit([] { _exit(7); });
+}
+#endif
+#if defined(BREAK_THREAD_EXITS)
+// A thread started at load ends the loading process with exit(3) a while later.
+__attribute__((constructor)) void exit_later()
+{
+    pthread_t t;
+    auto later = [](void *) -> void * {
+        usleep(300000);
+        exit(3);
+    };
+    if (pthread_create(&t, nullptr, later, nullptr) == 0) {
+        pthread_detach(t);
+    }
+}
+#endif
+#if defined(BREAK_EXIT_HANDLER_LATER)
+// Registered by the first call instead.
+void end_at_exit_once()
+{
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, [] { atexit([] { _exit(5); }); });
 }
 #endif
 
@@ -262,6 +305,9 @@ API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
 
 API int get_all_route_links(link_kstat_t **links)
 {
+#if defined(BREAK_EXIT_HANDLER_LATER)
+    end_at_exit_once();
+#endif
 #if defined(UNUSUAL_RAISES_SIGPIPE)
     // A write to a peer that has gone, as to a closed socket: SIGPIPE, which a JVM ignores,
     // and EPIPE, which the library takes as the peer gone.
@@ -273,6 +319,15 @@ API int get_all_route_links(link_kstat_t **links)
             return 0;
         }
         close(ends[1]);
+    }
+#endif
+#if defined(BREAK_CLOSES_FOREIGN)
+    // Every pipe of the process closed, its own or not.
+    for (int fd = 3; fd < 64; fd++) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+            close(fd);
+        }
     }
 #endif
 #if defined(BREAK_FOREIGN_DESCRIPTORS)
