@@ -75,13 +75,19 @@ void *sleeper(void *)
     return nullptr;
 }
 
-// A thread of the library's own that never ends, detached.
-[[maybe_unused]] void start_sleeper()
+// A thread of the library's own running fn, detached.
+[[maybe_unused]] void start_detached(void *(*fn)(void *))
 {
     pthread_t t;
-    if (pthread_create(&t, nullptr, sleeper, nullptr) == 0) {
+    if (pthread_create(&t, nullptr, fn, nullptr) == 0) {
         pthread_detach(t);
     }
+}
+
+// A thread of the library's own that never ends.
+[[maybe_unused]] void start_sleeper()
+{
+    start_detached(sleeper);
 }
 
 #if defined(BREAK_HANDLER_AT_LOAD)
@@ -100,7 +106,6 @@ __attribute__((constructor)) void install_handler()
 // A thread started at load arms an interval timer once the load is over.
 __attribute__((constructor)) void arm_timer_later()
 {
-    pthread_t t;
     auto later = [](void *) -> void * {
         usleep(20000);
         itimerval in_a_minute{};
@@ -108,9 +113,7 @@ __attribute__((constructor)) void arm_timer_later()
         setitimer(ITIMER_REAL, &in_a_minute, nullptr);
         return nullptr;
     };
-    if (pthread_create(&t, nullptr, later, nullptr) == 0) {
-        pthread_detach(t);
-    }
+    start_detached(later);
 }
 #endif
 
@@ -120,7 +123,6 @@ void on_usr2(int) {}
 // A thread started at load installs a handler once the load is over, in the loading process.
 __attribute__((constructor)) void install_handler_later()
 {
-    pthread_t t;
     auto later = [](void *) -> void * {
         usleep(20000);
         struct sigaction sa {};
@@ -128,9 +130,7 @@ __attribute__((constructor)) void install_handler_later()
         sigaction(SIGUSR2, &sa, nullptr);
         return nullptr;
     };
-    if (pthread_create(&t, nullptr, later, nullptr) == 0) {
-        pthread_detach(t);
-    }
+    start_detached(later);
 }
 #endif
 
@@ -145,14 +145,11 @@ __attribute__((constructor)) void end_at_exit()
 // A thread started at load ends the loading process with exit(3) a while later.
 __attribute__((constructor)) void exit_later()
 {
-    pthread_t t;
     auto later = [](void *) -> void * {
         usleep(300000);
         exit(3);
     };
-    if (pthread_create(&t, nullptr, later, nullptr) == 0) {
-        pthread_detach(t);
-    }
+    start_detached(later);
 }
 #endif
 #if defined(BREAK_EXIT_HANDLER_LATER)
