@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -69,6 +70,8 @@ std::string load_output[2];
 int report_stdout = -1;
 // The kit's own process once the libraries were loaded (and what loading changed put back).
 ProcessState after_loads;
+// Threads the libraries started while they were loaded, which no case's process has.
+int threads_from_load = 0;
 std::atomic_flag findings_lock = ATOMIC_FLAG_INIT;
 // Guards the two counts below, and the comparison of a call made alone: a call that starts
 // while that comparison reads and puts back the process-wide state would have its changes
@@ -558,7 +561,9 @@ bool observe_load(Library which, const std::function<bool()> &opener)
     }
     ProcessState before;
     take(before);
+    int threads_before = live_threads();
     bool ok = opener();
+    threads_from_load += std::max(0, live_threads() - threads_before);
     std::fflush(stdout);
     std::fflush(stderr);
     compare(before, which == TRSMCONF ? "loading libtrsmconf.so" : "loading libzezoded.so", at_load[which]);
@@ -691,6 +696,11 @@ void exit_quietly(int status)
 #else
     _exit(status);
 #endif
+}
+
+int threads_started_at_load()
+{
+    return threads_from_load;
 }
 
 int open_descriptors()

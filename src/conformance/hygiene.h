@@ -106,6 +106,9 @@ void guard_exit();
 // way out is not counted.
 int open_descriptors();
 int live_threads();
+// The threads the libraries started when the kit loaded them. A case's process is a fork
+// of the kit's and has none of them.
+int threads_started_at_load();
 
 // The open descriptors of this process; and the first one not in before that lacks
 // close-on-exec and whose name is not in skip, named "descriptor N (its target)", or "".

@@ -373,6 +373,13 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         r.detail = (hung == "the case" ? "the case did not go on" : hung + " did not answer") + " within " +
                    std::to_string(timeout_seconds) + " s" + where + " (a hang: the contract's calls return)";
         r.section = "answer-time";
+        if (int threads = hygiene::threads_started_at_load(); threads > 0) {
+            // Perhaps a call waits for one of them: the kit cannot tell that from a hang.
+            r.result = Result::UNRESOLVED;
+            r.detail += "; the libraries started " + std::to_string(threads) +
+                        " threads when they were loaded, which the case's process, a fork of the kit's, does not "
+                        "have: a call that waits for one of them cannot answer here, though it may in a JVM";
+        }
     } else if (progress.garbled) {
         r.result = Result::FAIL;
         r.detail = "the case's report to the kit was overwritten" + where +

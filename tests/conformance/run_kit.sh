@@ -4,7 +4,7 @@
 # with one, it must exit 1 with that case FAILed, its report holding the expected text,
 # and the other cases still reported, some of them passed. An expected case written
 # RESULT:case (PASS, WARN or UNTESTED) must get that result, with the text in its report, and the
-# run must exit 0.
+# run must exit 0 (UNRESOLVED: exit 1).
 # usage: run_kit.sh KIT TRSMCONF ZEZODED FABRIC [EXPECTED_CASE EXPECTED_TEXT]
 # A FAIL names its section of the contract: docs/platform.md#ANCHOR, a heading of the page.
 # environment: KIT_OPTIONS, more options for the kit; KIT_NEEDS, a file without which the
@@ -50,8 +50,8 @@ if [ -z "$expected_case" ]; then
     echo "run_kit: every case passed or was skipped"
     exit 0
 fi
-if [ "$expected_result" = FAIL ]; then
-    [ "$status" -eq 1 ] || fail "the kit exited $status (1 expected: a case failed)"
+if [ "$expected_result" = FAIL ] || [ "$expected_result" = UNRESOLVED ]; then
+    [ "$status" -eq 1 ] || fail "the kit exited $status (1 expected: a case failed or was unresolved)"
 else
     [ "$status" -eq 0 ] || fail "the kit exited $status (0 expected: $expected_case is to $expected_result)"
     ! grep -q -E '^(FAIL|UNRESOLVED) ' "$scratch/report" || fail "a case failed on a correct library"

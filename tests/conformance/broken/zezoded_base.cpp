@@ -134,6 +134,42 @@ __attribute__((constructor)) void install_handler_later()
 }
 #endif
 
+#if defined(UNUSUAL_WORKER)
+// A worker thread started at load answers get_route: the call hands it the work and waits.
+pthread_mutex_t work_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t work_changed = PTHREAD_COND_INITIALIZER;
+int asked = 0, answered = 0;
+
+void *worker(void *)
+{
+    pthread_mutex_lock(&work_lock);
+    for (;;) {
+        while (answered == asked) {
+            pthread_cond_wait(&work_changed, &work_lock);
+        }
+        answered = asked;
+        pthread_cond_broadcast(&work_changed);
+    }
+    return nullptr;
+}
+
+__attribute__((constructor)) void start_worker()
+{
+    start_detached(worker);
+}
+
+void ask_worker()
+{
+    pthread_mutex_lock(&work_lock);
+    int mine = ++asked;
+    pthread_cond_broadcast(&work_changed);
+    while (answered < mine) {
+        pthread_cond_wait(&work_changed, &work_lock);
+    }
+    pthread_mutex_unlock(&work_lock);
+}
+#endif
+
 #if defined(BREAK_EXIT_HANDLER)
 // Registered at load: ends every process that loaded the library with status 7.
 __attribute__((constructor)) void end_at_exit()
@@ -410,6 +446,9 @@ API int get_all_route_links(link_kstat_t **links)
 API int get_route(int controller_id, const char *hostname, route_kstat_t *route)
 {
     CALLED("get_route");
+#if defined(UNUSUAL_WORKER)
+    ask_worker();
+#endif
 #if defined(BREAK_ALARM)
     alarm(60);  // left armed
 #endif
