@@ -107,7 +107,7 @@ __attribute__((constructor)) void install_handler()
 __attribute__((constructor)) void arm_timer_later()
 {
     auto later = [](void *) -> void * {
-        usleep(20000);
+        usleep(300000);  // well after the load, also under an emulator
         itimerval in_a_minute{};
         in_a_minute.it_value.tv_sec = 60;
         setitimer(ITIMER_REAL, &in_a_minute, nullptr);
@@ -124,7 +124,7 @@ void on_usr2(int) {}
 __attribute__((constructor)) void install_handler_later()
 {
     auto later = [](void *) -> void * {
-        usleep(20000);
+        usleep(300000);  // well after the load, also under an emulator
         struct sigaction sa {};
         sa.sa_handler = on_usr2;
         sigaction(SIGUSR2, &sa, nullptr);
