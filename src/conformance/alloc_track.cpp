@@ -306,58 +306,61 @@ int posix_memalign(void **out, size_t alignment, size_t size)
 }
 
 // C++ operator new is recorded too, and marked: records and arrays handed over come from the
-// C functions, since the caller releases them with free.
-void *operator new(size_t size)
+// C functions, since the caller releases them with free. An alignment of 0: malloc's own.
+void *new_block(size_t size, size_t alignment)
 {
-    void *p = __libc_malloc(size != 0 ? size : 1);
+    size_t bytes = size != 0 ? size : 1;
+    void *p = alignment != 0 ? __libc_memalign(alignment, bytes) : __libc_malloc(bytes);
+    on_alloc(p, size, true);
+    return p;
+}
+
+void *new_or_throw(size_t size, size_t alignment)
+{
+    void *p = new_block(size, alignment);
     if (p == nullptr) {
         throw std::bad_alloc();
     }
-    on_alloc(p, size, true);
     return p;
+}
+
+void *operator new(size_t size)
+{
+    return new_or_throw(size, 0);
 }
 
 void *operator new[](size_t size)
 {
-    return operator new(size);
+    return new_or_throw(size, 0);
 }
 
 void *operator new(size_t size, const std::nothrow_t &) noexcept
 {
-    void *p = __libc_malloc(size != 0 ? size : 1);
-    on_alloc(p, size, true);
-    return p;
+    return new_block(size, 0);
 }
 
-void *operator new[](size_t size, const std::nothrow_t &tag) noexcept
+void *operator new[](size_t size, const std::nothrow_t &) noexcept
 {
-    return operator new(size, tag);
+    return new_block(size, 0);
 }
 
 void *operator new(size_t size, std::align_val_t alignment)
 {
-    void *p = __libc_memalign(static_cast<size_t>(alignment), size != 0 ? size : 1);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    on_alloc(p, size, true);
-    return p;
+    return new_or_throw(size, static_cast<size_t>(alignment));
 }
 
 void *operator new[](size_t size, std::align_val_t alignment)
 {
-    return operator new(size, alignment);
+    return new_or_throw(size, static_cast<size_t>(alignment));
 }
 
 void *operator new(size_t size, std::align_val_t alignment, const std::nothrow_t &) noexcept
 {
-    void *p = __libc_memalign(static_cast<size_t>(alignment), size != 0 ? size : 1);
-    on_alloc(p, size, true);
-    return p;
+    return new_block(size, static_cast<size_t>(alignment));
 }
 
-void *operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t &tag) noexcept
+void *operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t &) noexcept
 {
-    return operator new(size, alignment, tag);
+    return new_block(size, static_cast<size_t>(alignment));
 }
 #endif

@@ -140,34 +140,29 @@ Outcome zezoded_growth(const Context &ctx)
 }
 
 // Each read call once, what it handed over released: what a call registers for the exit
-// (an atexit handler, a static object) is then there too.
+// (an atexit handler, a static object) is then there too. What is wrong with the answers is
+// the other cases' to say.
 void call_each_once(const Platform &p, const std::string &host)
 {
     if (reads_configurations(p)) {
         configured_ids(p);  // the count, and each tree read and released
     }
-    auto release = [](int n, link_kstat_t *links) {
-        if (n > 0) {
-            std::free(links);
-        }
-    };
     for (const tci_portid_t &t : tcis_of(p)) {  // fetch_rsm_tci_portids
-        link_kstat_t *links = nullptr;
         if (p.get_tci_links != nullptr) {
-            release(p.get_tci_links(t.tci_key, t.controller_id, &links), links);
+            checked<link_kstat_t>("get_tci_links",
+                                  [&p, t](link_kstat_t **a) { return p.get_tci_links(t.tci_key, t.controller_id, a); });
         }
     }
-    link_kstat_t *links = nullptr;
     if (p.get_all_route_links != nullptr) {
-        release(p.get_all_route_links(&links), links);
+        checked<link_kstat_t>("get_all_route_links", [&p](link_kstat_t **a) { return p.get_all_route_links(a); });
     }
     if (p.get_route != nullptr) {
         route_kstat_t route{};
         p.get_route(0, host.c_str(), &route);
     }
     if (p.get_route_links != nullptr) {
-        links = nullptr;
-        release(p.get_route_links(0, host.c_str(), &links), links);
+        checked<link_kstat_t>("get_route_links",
+                              [&p, &host](link_kstat_t **a) { return p.get_route_links(0, host.c_str(), a); });
     }
 }
 

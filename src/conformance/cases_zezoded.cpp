@@ -26,7 +26,17 @@ struct GuardedRoute {
 constexpr unsigned char GUARD = 0xa5;
 
 // The controllers the route calls are asked about: those of the TCIs, else 0.
-std::vector<int> controllers_of(const Platform &p);
+std::vector<int> controllers_of(const Platform &p)
+{
+    std::set<int> ids;
+    for (const tci_portid_t &t : tcis_of(p)) {
+        ids.insert(t.controller_id);
+    }
+    if (ids.empty()) {
+        ids.insert(0);
+    }
+    return {ids.begin(), ids.end()};
+}
 
 // Why the route calls found nothing: no fabric at all, no route toward the host, or a route
 // that get_route gives but get_route_links gives no links of.
@@ -45,18 +55,6 @@ std::string no_route(const Platform &p, const std::string &host)
         }
     }
     return "the fabric has no route toward \"" + host + "\": --host NAME with a route exercises it";
-}
-
-std::vector<int> controllers_of(const Platform &p)
-{
-    std::set<int> ids;
-    for (const tci_portid_t &t : tcis_of(p)) {
-        ids.insert(t.controller_id);
-    }
-    if (ids.empty()) {
-        ids.insert(0);
-    }
-    return {ids.begin(), ids.end()};
 }
 
 // One list call under the accounting, its array checked.

@@ -397,8 +397,7 @@ int count_entries(const char *dir)
     return least;
 }
 
-} // namespace
-
+// The open descriptors of this process.
 std::set<int> descriptors()
 {
     std::set<int> fds;
@@ -416,6 +415,8 @@ std::set<int> descriptors()
     return fds;
 }
 
+// The first descriptor not in before that lacks close-on-exec and whose name is not in skip,
+// named "descriptor N (its target)", or "".
 std::string descriptor_without_cloexec(const std::set<int> &before, const std::set<std::string> &skip)
 {
     for (int fd : descriptors()) {
@@ -435,6 +436,8 @@ std::string descriptor_without_cloexec(const std::set<int> &before, const std::s
     }
     return {};
 }
+
+} // namespace
 
 void descriptor_reported(const std::string &name)
 {

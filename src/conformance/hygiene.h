@@ -13,7 +13,6 @@
 #include <sys/time.h>
 
 #include <functional>
-#include <set>
 #include <string>
 
 #include "cases.h"
@@ -110,13 +109,9 @@ int live_threads();
 // of the kit's and has none of them.
 int threads_started_at_load();
 
-// The open descriptors of this process; and the first one not in before that lacks
-// close-on-exec and whose name is not in skip, named "descriptor N (its target)", or "".
-// Judged at every case's end against the descriptors the kit had before it loaded the
-// libraries.
-std::set<int> descriptors();
-std::string descriptor_without_cloexec(const std::set<int> &before, const std::set<std::string> &skip);
-// In the parent: a case has failed that descriptor (named as above); later cases note it.
+// A descriptor without close-on-exec is judged at every case's end against the descriptors
+// the kit had before it loaded the libraries. In the parent: a case has failed that
+// descriptor ("descriptor N (its target)"); later cases note it.
 void descriptor_reported(const std::string &name);
 
 // Whether the POSIX timers of the process can be seen (/proc/self/timers).

@@ -45,7 +45,7 @@ const Case REMOVE{"run.scratch.remove",
 const Case LOADED{"run.libraries.process",
                   "after the cases: the kit's own process holds the signal dispositions and timers it had once "
                   "the libraries were loaded (a thread they started changed none)",
-                  Needs::NOTHING, [](const Context &ctx) { return hygiene::since_loaded(ctx.settings); }};
+                  Needs::NOTHING, nullptr};  // judged in the kit's own process (steps_after), never run
 
 std::string id_text(const Context &ctx)
 {

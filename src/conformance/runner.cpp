@@ -215,6 +215,8 @@ std::string hanging(const Progress &p, double at, int limit)
     return at - oldest->second.second > limit ? oldest->second.first : std::string{};
 }
 
+void on_ignored_signal(int) {}
+
 // A pipe whose two ends close on exec, each owned by its UniqueFd.
 bool make_pipe(UniqueFd &read_end, UniqueFd &write_end)
 {
@@ -236,10 +238,6 @@ void block_as_java_thread(sigset_t *old)
     sigaddset(&quit, SIGQUIT);
     pthread_sigmask(SIG_BLOCK, &quit, old);
 }
-
-namespace {
-void on_ignored_signal(int) {}
-} // namespace
 
 void handle_as_the_jvm()
 {
