@@ -1,15 +1,9 @@
-// Cases of process hygiene that no single call shows: what loading each library did (seen
-// in the parent, before any case), and the growth of open descriptors and threads over
-// repeated read calls, whose arrays are checked on every call (a fault may start at a later
-// call). The points each call must keep are checked around every call of every case
-// (hygiene.h); the write calls' growth is a write case.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+// Cases of process hygiene that no single call shows: what loading each library did (in the
+// case's process, which loads them as every case's does), how a process that loaded them
+// ends, and the growth of open descriptors and threads over repeated read calls, whose
+// arrays are checked on every call (a fault may start at a later call). The points each
+// call must keep are checked around every call of every case (hygiene.h); the write calls'
+// growth is a write case.
 #include <set>
 #include <string>
 #include <vector>
@@ -166,37 +160,16 @@ void call_each_once(const Platform &p, const std::string &host)
     }
 }
 
-// A process that loaded the libraries, made each read call once and ends with exit(0) ends
-// with status 0: what they left to run at exit (atexit handlers, destructors) must not
-// change how it ends, as it would a JVM's at System.exit.
+// The case's process, which loaded the libraries, makes each read call once and ends with
+// exit(0) (the runner judges that it ends with status 0): what they left to run at exit
+// (atexit handlers, destructors) must not change how it ends, as it would a JVM's at
+// System.exit.
 Outcome ends_as_asked(const Context &ctx)
 {
-    step("exit(0) in a process of its own that loaded the libraries and made each read call");
-    pid_t pid = fork();
-    if (pid < 0) {
-        return unresolved(std::string("fork failed: ") + std::strerror(errno));
-    }
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        call_each_once(ctx.platform, ctx.settings.host);
-        std::exit(0);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return pass("exit(0) ended the process with status 0");
-    }
-    std::string how = WIFEXITED(status) ? "ended it with status " + std::to_string(WEXITSTATUS(status))
-                                        : "left it " + signal_text(WTERMSIG(status));
-    return fail("exit(0) in a process that loaded the libraries and made each read call " + how +
-                    ": what a library left to run at exit (an atexit handler, a destructor) changed how the "
-                    "process ends",
-                "exceptions-and-exits");
+    step("each read call once");
+    call_each_once(ctx.platform, ctx.settings.host);
+    exit_at_end();
+    return pass("exit(0) ended the process with status 0");
 }
 
 } // namespace
@@ -213,10 +186,6 @@ void add_hygiene_cases(std::vector<Case> &cases)
                      "they were; what it prints is kept apart from the report",
                      Needs::ZEZODED,
                      [](const Context &ctx) { return hygiene::load_outcome(hygiene::ZEZODED, ctx.settings); }});
-    cases.push_back({"process.exit",
-                     "a process that loaded both libraries, made each read call once and calls exit(0) ends "
-                     "with status 0: nothing they left to run at exit ends it otherwise",
-                     Needs::BOTH, ends_as_asked});
     cases.push_back({"trsmconf.calls.descriptors-and-threads",
                      "repeated read calls of libtrsmconf.so open no more descriptors and start no more threads "
                      "after the first",
@@ -225,4 +194,8 @@ void add_hygiene_cases(std::vector<Case> &cases)
                      "repeated calls of libzezoded.so open no more descriptors and start no more threads after "
                      "the first",
                      Needs::ZEZODED, zezoded_growth});
+    cases.push_back({"process.exit",
+                     "a process that loaded both libraries, made each read call once and calls exit(0) ends "
+                     "with status 0: nothing they left to run at exit ends it otherwise",
+                     Needs::BOTH, ends_as_asked});
 }

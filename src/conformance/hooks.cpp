@@ -5,21 +5,21 @@
 
 namespace {
 
-CaseReport run_hook(const Case &c, Outcome (*hook)(const Context &), const Context &ctx, int timeout_seconds)
+CaseReport run_hook(const Case &c, Outcome (*hook)(const Context &), const Settings &settings, int timeout_seconds)
 {
     Case as_case{c.id, c.contract, c.needs, hook};
-    CaseReport r = run_case(as_case, ctx, timeout_seconds);
+    CaseReport r = run_case(as_case, settings, timeout_seconds);
     r.c = &c;
     return r;
 }
 
 } // namespace
 
-CaseReport run_with_hooks(const Case &c, const Context &ctx, int timeout_seconds)
+CaseReport run_with_hooks(const Case &c, const Settings &settings, int timeout_seconds)
 {
-    CaseReport r{&c, Result::PASS, {}, {}, 0, {}};
+    CaseReport r{&c, Result::PASS, {}, {}, 0, {}, {}};
     if (c.setup != nullptr) {
-        r = run_hook(c, c.setup, ctx, timeout_seconds);
+        r = run_hook(c, c.setup, settings, timeout_seconds);
         if (r.result != Result::PASS) {
             r.detail = "setup: " + r.detail;
             return r;
@@ -27,13 +27,13 @@ CaseReport run_with_hooks(const Case &c, const Context &ctx, int timeout_seconds
     }
     double setup_seconds = r.seconds;
     std::string setup_output = r.output;
-    r = run_case(c, ctx, timeout_seconds);
+    r = run_case(c, settings, timeout_seconds);
     r.seconds += setup_seconds;
     r.output = setup_output + r.output;
     if (c.cleanup == nullptr) {
         return r;
     }
-    CaseReport done = run_hook(c, c.cleanup, ctx, timeout_seconds);
+    CaseReport done = run_hook(c, c.cleanup, settings, timeout_seconds);
     r.seconds += done.seconds;
     r.output += done.output;
     if (done.result == Result::PASS && is_failure(r.result)) {

@@ -58,7 +58,7 @@ struct Findings {
 Findings in_calls;
 ProcessState at_case_start;
 Findings at_load[2];
-// The descriptors of the kit before it loaded a library (none loaded: not taken).
+// The descriptors of the case's process before it loaded a library (none loaded: not taken).
 std::set<int> before_libraries;
 // The descriptors without close-on-exec that a case has failed already, by name; the
 // parent learns each from the case's report (descriptor_reported), and the later cases'
@@ -66,12 +66,13 @@ std::set<int> before_libraries;
 std::set<std::string> reported_descriptors;
 bool libraries_loaded = false;
 std::string load_output[2];
-// The kit's standard output, kept for the report while the descriptor 1 goes elsewhere.
-int report_stdout = -1;
-// The kit's own process once the libraries were loaded (and what loading changed put back).
+// The process once the libraries were loaded (what loading changed put back), and when.
 ProcessState after_loads;
-// Threads the libraries started while they were loaded, which no case's process has.
-int threads_from_load = 0;
+double loads_ended = 0;
+// The threads each library started while it was loaded.
+int threads_from_load[2];
+// How long the load case watches what those threads do (the step's text says 1 s).
+constexpr double LOAD_THREADS_SECONDS = 1.0;
 std::atomic_flag findings_lock = ATOMIC_FLAG_INIT;
 // Guards the two counts below, and the comparison of a call made alone: a call that starts
 // while that comparison reads and puts back the process-wide state would have its changes
@@ -375,10 +376,10 @@ Judgement judge_findings(const Findings &f, const Settings &settings)
 }
 
 // The least of a few counts of the entries of a /proc directory, 5 ms apart.
-int count_entries(const char *dir)
+int count_entries(const char *dir, int rounds = 4)
 {
     int least = -1;
-    for (int round = 0; round < 4; round++) {
+    for (int round = 0; round < rounds; round++) {
         if (round > 0) {
             usleep(5000);
         }
@@ -488,12 +489,6 @@ CallGuard::~CallGuard()
 void case_starts()
 {
     take(at_case_start);
-    // A descriptor of the kit's closed since (in this process, the parent's standard output
-    // kept for the report) no longer excuses a library's descriptor that takes its number.
-    std::set<int> open_now = descriptors();
-    for (auto fd = before_libraries.begin(); fd != before_libraries.end();) {
-        fd = open_now.count(*fd) != 0 ? std::next(fd) : before_libraries.erase(fd);
-    }
 }
 
 Outcome judge(Outcome o, const Settings &settings)
@@ -564,13 +559,16 @@ bool observe_load(Library which, const std::function<bool()> &opener)
     }
     ProcessState before;
     take(before);
-    int threads_before = live_threads();
+    // Counted once, not the least of a few: this runs before every case, and a thread that
+    // is gone already only makes the load case watch the process 1 s for nothing.
+    int threads_before = count_entries("/proc/self/task", 1);
     bool ok = opener();
-    threads_from_load += std::max(0, live_threads() - threads_before);
+    threads_from_load[which] = std::max(0, count_entries("/proc/self/task", 1) - threads_before);
     std::fflush(stdout);
     std::fflush(stderr);
     compare(before, which == TRSMCONF ? "loading libtrsmconf.so" : "loading libzezoded.so", at_load[which]);
     take(after_loads);
+    loads_ended = monotonic_seconds();
     if (redirected) {
         dup2(saved_out, STDOUT_FILENO);
         dup2(saved_err, STDERR_FILENO);
@@ -596,6 +594,18 @@ bool observe_load(Library which, const std::function<bool()> &opener)
 Outcome load_outcome(Library which, const Settings &settings)
 {
     const char *name = LIBRARY_NAMES[which];
+    if (int threads = threads_from_load[which]; threads > 0) {
+        // What such a thread does a moment later is as much the load's as what the load did.
+        step("watching for 1 s the threads that loading " + std::string(name) + " started (" +
+             std::to_string(threads) + ")");
+        double until = loads_ended + LOAD_THREADS_SECONDS;
+        for (double now = monotonic_seconds(); now < until; now = monotonic_seconds()) {
+            usleep(static_cast<useconds_t>((until - now) * 1e6) + 1);
+        }
+        compare(after_loads, which == TRSMCONF ? "a thread that loading libtrsmconf.so started"
+                                               : "a thread that loading libzezoded.so started",
+                at_load[which]);
+    }
     Judgement j = judge_findings(at_load[which], settings);
     std::string detail = j.failure;
     const std::string &printed = load_output[which];
@@ -616,94 +626,6 @@ Outcome load_outcome(Library which, const Settings &settings)
     return pass(std::string("loading ") + name + " left " +
                 (j.notes.empty() ? "the signal dispositions, " : "") + "the signal mask and the timers as they were" +
                 (notes.empty() ? "" : "; note: " + notes));
-}
-
-Outcome since_loaded(const Settings &settings)
-{
-    if (!libraries_loaded) {
-        return pass();
-    }
-    // The mask is this thread's, which the kit set itself after the loads; no other thread
-    // can change it.
-    pthread_sigmask(SIG_BLOCK, nullptr, &after_loads.mask);
-    Findings f;
-    compare(after_loads, "a thread of the libraries, in the kit's own process after they were loaded,", f);
-    Judgement j = judge_findings(f, settings);
-    if (!j.failure.empty()) {
-        return fail(j.failure, j.section);
-    }
-    return pass(j.notes);
-}
-
-void set_stdout_aside()
-{
-    std::fflush(stdout);
-    report_stdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    if (report_stdout >= 0) {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-}
-
-void close_stdout_aside()
-{
-    if (report_stdout >= 0) {
-        ::close(report_stdout);
-        report_stdout = -1;
-    }
-}
-
-bool write_to_stdout(const std::string &text)
-{
-    std::fflush(stdout);
-    return write_all(report_stdout >= 0 ? report_stdout : STDOUT_FILENO, text.data(), text.size());
-}
-
-namespace {
-std::atomic<bool> kit_ending{false};
-pid_t kit_pid = 0;  // the guard is the kit's own process's; a case's process inherits it
-
-void ended_by_a_library()
-{
-    if (getpid() == kit_pid && !kit_ending.load()) {
-        static const char text[] = "divizira-conformance: a thread of the libraries ended the kit's process with exit() "
-                                   "before the report (no function ends the process): no report\n";
-        if (write(STDERR_FILENO, text, sizeof text - 1) < 0) {
-            // nothing more to say it with
-        }
-        _exit(EXIT_FAILED_RUN);
-    }
-}
-} // namespace
-
-void guard_exit()
-{
-    kit_pid = getpid();
-    std::atexit(ended_by_a_library);
-}
-
-void exit_quietly(int status)
-{
-    kit_ending.store(true);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        ::close(null);
-    }
-    close_stdout_aside();
-#if defined(__SANITIZE_ADDRESS__)
-    // The leak check runs at exit; only sound libraries are checked in such a build.
-    std::exit(status);
-#else
-    _exit(status);
-#endif
-}
-
-int threads_started_at_load()
-{
-    return threads_from_load;
 }
 
 int open_descriptors()

@@ -4,8 +4,8 @@
 // back what the call changed (so that the case goes on and the next call is judged on its
 // own), times the call and tells the parent when it starts and ends (runner.cpp: the time
 // limit holds per call). A call made while others are in flight is judged on its mask only;
-// the process-wide state is judged at the case's end. The loading of each library in the
-// parent is watched the same way, with its standard output and error captured.
+// the process-wide state is judged at the case's end. The loading of each library in a
+// case's process is watched the same way, with its standard output and error captured.
 #ifndef CONFORMANCE_HYGIENE_H
 #define CONFORMANCE_HYGIENE_H
 
@@ -64,51 +64,20 @@ Outcome judge(Outcome o, const Settings &settings);
 // Which library a load is of.
 enum Library { TRSMCONF, ZEZODED };
 
-// Opens a library (opener does it) with the parent's standard output and error captured,
+// Opens a library (opener does it) with the process's standard output and error captured,
 // and compares the process's signal dispositions, mask and timers before and after,
 // putting back what the load changed. What was seen is kept for load_outcome.
 bool observe_load(Library which, const std::function<bool()> &opener);
-// What the load of the library did, as a case's outcome; what it printed goes to this
-// process's standard output, which the runner captures as the case's output.
+// What the load of the library did, as a case's outcome, and what the threads it started
+// then did within a second of the load; what it printed goes to this process's standard
+// output, which the runner captures as the case's output.
 Outcome load_outcome(Library which, const Settings &settings);
-
-// In the kit's own process after the cases: what a thread the libraries started changed
-// there since they were loaded (dispositions, timers), which no case's start-to-end
-// comparison sees; put back. A FAIL naming it, or a PASS (with notes).
-Outcome since_loaded(const Settings &settings);
-
-// Before the libraries load: standard output is kept aside for the report alone, and the
-// descriptor 1 writes to standard error for the rest of the run, so that what a library
-// prints there meanwhile (from a thread of its own) cannot get into a report on standard
-// output, nor is it lost.
-void set_stdout_aside();
-
-// In a case's process: the standard output kept aside is the parent's, not the case's.
-void close_stdout_aside();
-
-// Writes the report to the standard output kept aside; false when it could not be written.
-bool write_to_stdout(const std::string &text);
-
-// The status of a run that failed.
-constexpr int EXIT_FAILED_RUN = 1;
-// Once the libraries are loaded: should anything end the kit with exit() before exit_quietly
-// (a thread of the libraries), it says so and ends with EXIT_FAILED_RUN, not that status.
-void guard_exit();
-
-// Ends the kit with status, once the libraries are loaded: without running what they left
-// to run at exit (process.exit judges that), which could change the status; and with
-// standard output and error on /dev/null, where a sanitizer's build runs it after all.
-[[noreturn]] void exit_quietly(int status);
 
 // The descriptors and threads of this process, counted in /proc/self; -1 where there is
 // no /proc. The least of a few counts a few milliseconds apart, so that a thread on its
 // way out is not counted.
 int open_descriptors();
 int live_threads();
-// The threads the libraries started when the kit loaded them. A case's process is a fork
-// of the kit's and has none of them.
-int threads_started_at_load();
-
 // A descriptor without close-on-exec is judged at every case's end against the descriptors
 // the kit had before it loaded the libraries. In the parent: a case has failed that
 // descriptor ("descriptor N (its target)"); later cases note it.

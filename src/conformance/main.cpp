@@ -1,9 +1,7 @@
 // divizira-conformance: checks a site's platform libraries (libtrsmconf.so, libzezoded.so)
 // and the RSM daemon's door against the contract libdivizira relies on. Each case runs in
-// a child process of its own; see docs/platform.md and divizira-conformance(1).
-#include <pthread.h>
-#include <signal.h>
-
+// a child process of its own, which loads the libraries itself; see docs/platform.md and
+// divizira-conformance(1).
 #include <fnmatch.h>
 #include <getopt.h>
 #include <unistd.h>
@@ -18,7 +16,6 @@
 #include <vector>
 
 #include "cases.h"
-#include "hygiene.h"
 #include "report.h"
 #include "run_steps.h"
 #include "runner.h"
@@ -30,7 +27,7 @@
 namespace {
 
 constexpr const char *PROGRAM = "divizira-conformance";
-constexpr int EXIT_FAILED = hygiene::EXIT_FAILED_RUN;
+constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int DEFAULT_TIMEOUT = 10;
 // The route queries of libdivizira take host names of at most 24 bytes.
@@ -187,7 +184,8 @@ bool report(const Options &o, const RunInfo &run)
     if (o.output.empty()) {
         std::ostringstream text;
         write_report(text, run, o.format);
-        if (!hygiene::write_to_stdout(text.str())) {
+        std::string all = text.str();
+        if (!write_all(STDOUT_FILENO, all.data(), all.size())) {
             std::fprintf(stderr, "%s: cannot write the report to standard output\n", PROGRAM);
             return false;
         }
@@ -230,39 +228,32 @@ int main(int argc, char **argv)
     // No case selected reads a configuration: there is nothing to write a scratch one for.
     o.settings.write &= need_trsmconf;
     need_trsmconf |= o.settings.clean_scratch;
-    // The libraries load with SIGQUIT blocked, as a case's calls run (block_as_java_thread);
-    // the kit itself takes it again afterwards, so that Ctrl-\ still ends it.
-    sigset_t before_load;
-    block_as_java_thread(&before_load);
-    handle_as_the_jvm();
-    // Loaded with the standard output and error captured, and run with standard output kept
-    // for the report, so that what a library prints cannot get into a report on it.
-    hygiene::set_stdout_aside();
-    Platform platform;
-    std::string error;
-    if (need_trsmconf &&
-        !hygiene::observe_load(hygiene::TRSMCONF, [&] { return open_trsmconf(platform, o.trsmconf, error); })) {
-        cannot_open("the configuration library", "--trsmconf", error);
+    // The kit's own process never loads them: each case's process does (runner.h).
+    load_in_each_case({need_trsmconf ? o.trsmconf : "", need_zezoded ? o.zezoded : ""});
+    CaseReport opened = open_libraries(o.settings, o.timeout);
+    const Loaded &loaded = opened.loaded;
+    if (!loaded.error.empty()) {
+        bool trsmconf = loaded.error_in == hygiene::TRSMCONF;
+        cannot_open(trsmconf ? "the configuration library" : "the statistics library",
+                    trsmconf ? "--trsmconf" : "--zezoded", loaded.error);
     }
-    if (need_zezoded &&
-        !hygiene::observe_load(hygiene::ZEZODED, [&] { return open_zezoded(platform, o.zezoded, error); })) {
-        cannot_open("the statistics library", "--zezoded", error);
+    RunInfo run{CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION, loaded.trsmconf, loaded.zezoded,
+                o.settings.door, {}, {}};
+    if (opened.result != Result::PASS) {
+        // Loading them crashed or hung: every case's process would end the same way.
+        run.reports.push_back(std::move(opened));
+        return report(o, run) ? EXIT_FAILED : EXIT_USAGE;
     }
-    pthread_sigmask(SIG_SETMASK, &before_load, nullptr);
-    hygiene::guard_exit();
-    Context ctx{platform, o.settings};
     RunSteps steps;
-    std::string refusal = steps_before(ctx, o.timeout, steps);
+    std::string refusal = steps_before(o.settings, o.timeout, steps);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%s: %s\n", PROGRAM, refusal.c_str());
-        hygiene::exit_quietly(EXIT_USAGE);
+        return EXIT_USAGE;
     }
-    RunInfo run{CONFORMANCE_VERSION, DIVIZIRA_PLATFORM_INTERFACE_VERSION, platform.trsmconf.path,
-                platform.zezoded.path, o.settings.door, {}, {}};
     for (const Case *c : cases) {
-        run.reports.push_back(run_with_hooks(*c, ctx, o.timeout));
+        run.reports.push_back(run_with_hooks(*c, o.settings, o.timeout));
     }
-    steps_after(ctx, o.timeout, steps);
+    steps_after(o.settings, o.timeout, steps);
     // A step that failed is reported beside the cases, after them.
     for (CaseReport &r : steps.failed) {
         run.reports.push_back(std::move(r));
@@ -273,5 +264,5 @@ int main(int argc, char **argv)
     for (const CaseReport &r : run.reports) {
         failed |= is_failure(r.result);
     }
-    hygiene::exit_quietly(!report(o, run) ? EXIT_USAGE : failed ? EXIT_FAILED : 0);
+    return !report(o, run) ? EXIT_USAGE : failed ? EXIT_FAILED : 0;
 }

@@ -1,6 +1,5 @@
 #include "run_steps.h"
 
-#include "hygiene.h"
 #include "scratch.h"
 
 namespace {
@@ -42,69 +41,66 @@ const Case REMOVE{"run.scratch.remove",
                   "(trsm_remove_config), and the id reads back as absent",
                   Needs::TRSMCONF, remove};
 
-const Case LOADED{"run.libraries.process",
-                  "after the cases: the kit's own process holds the signal dispositions and timers it had once "
-                  "the libraries were loaded (a thread they started changed none)",
-                  Needs::NOTHING, nullptr};  // judged in the kit's own process (steps_after), never run
+const Case OPEN{"run.libraries.open",
+                "the libraries load without a crash or a hang, in a process of their own as in each case's",
+                Needs::NOTHING, [](const Context &) { return pass(); }};
 
-std::string id_text(const Context &ctx)
+std::string id_text(const Settings &s)
 {
-    return "controller " + std::to_string(ctx.settings.scratch_id);
+    return "controller " + std::to_string(s.scratch_id);
 }
 
 } // namespace
 
-std::string steps_before(const Context &ctx, int timeout_seconds, RunSteps &steps)
+CaseReport open_libraries(const Settings &s, int timeout_seconds)
 {
-    const Settings &s = ctx.settings;
+    return run_case(OPEN, s, timeout_seconds);
+}
+
+std::string steps_before(const Settings &s, int timeout_seconds, RunSteps &steps)
+{
     if (!s.write && !s.clean_scratch) {
         return {};
     }
-    CaseReport probed = run_case(PROBE, ctx, timeout_seconds);
+    CaseReport probed = run_case(PROBE, s, timeout_seconds);
     bool kits = probed.result == Result::WARN;
     if (kits && s.clean_scratch) {
-        CaseReport removed = run_case(REMOVE, ctx, timeout_seconds);
+        CaseReport removed = run_case(REMOVE, s, timeout_seconds);
         if (removed.result != Result::PASS) {
-            return "refusing to write to " + id_text(ctx) + ": " + removed.detail;
+            return "refusing to write to " + id_text(s) + ": " + removed.detail;
         }
-        steps.notes.push_back(id_text(ctx) + ": the kit's own scratch configuration, left by an earlier run, removed");
+        steps.notes.push_back(id_text(s) + ": the kit's own scratch configuration, left by an earlier run, removed");
     } else if (kits) {
-        return "refusing to write to " + id_text(ctx) + ": " + probed.detail +
+        return "refusing to write to " + id_text(s) + ": " + probed.detail +
                " (the kit's own scratch configuration, its host name starting with \"" + KIT_TREE_MARK +
                "\", left by a run that did not end; --clean-scratch removes it)";
     } else if (probed.result != Result::PASS) {
-        return "refusing to write to " + id_text(ctx) + ": " + probed.detail +
+        return "refusing to write to " + id_text(s) + ": " + probed.detail +
                (s.clean_scratch ? " (not the kit's: --clean-scratch removes only what the kit wrote)" : "");
     } else if (s.clean_scratch) {
-        steps.notes.push_back(id_text(ctx) + ": no leftover of the kit's to clean");
+        steps.notes.push_back(id_text(s) + ": no leftover of the kit's to clean");
     }
     if (!s.write) {
         return {};
     }
     steps.written = true;
-    CaseReport written = run_case(WRITE, ctx, timeout_seconds);
+    CaseReport written = run_case(WRITE, s, timeout_seconds);
     if (written.result == Result::PASS) {
-        steps.notes.push_back(id_text(ctx) + ": the kit's scratch configuration written before the cases");
+        steps.notes.push_back(id_text(s) + ": the kit's scratch configuration written before the cases");
     } else {
         steps.failed.push_back(std::move(written));
     }
     return {};
 }
 
-void steps_after(const Context &ctx, int timeout_seconds, RunSteps &steps)
+void steps_after(const Settings &s, int timeout_seconds, RunSteps &steps)
 {
-    // In the kit's own process: timers do not pass to a child, and nothing here calls the
-    // libraries.
-    Outcome loaded = hygiene::since_loaded(ctx.settings);
-    if (loaded.result != Result::PASS) {
-        steps.failed.push_back(CaseReport{&LOADED, loaded.result, loaded.detail, {}, 0, loaded.section});
-    }
     if (!steps.written) {
         return;
     }
-    CaseReport removed = run_case(REMOVE, ctx, timeout_seconds);
+    CaseReport removed = run_case(REMOVE, s, timeout_seconds);
     if (removed.result == Result::PASS) {
-        steps.notes.push_back(id_text(ctx) + ": the kit's scratch configuration removed after the cases");
+        steps.notes.push_back(id_text(s) + ": the kit's scratch configuration removed after the cases");
     } else {
         steps.failed.push_back(std::move(removed));
     }

@@ -1,7 +1,8 @@
-// The run-level steps around the cases. With --write the kit's scratch configuration is
-// written before the first case, so that the tree cases check a real tree, and removed
-// after the last; with --clean-scratch a leftover of the kit's own at the scratch id is
-// removed first. Each step runs in a child of its own, as the cases do.
+// The run-level steps around the cases: first the libraries opened once, to learn their
+// files. With --write the kit's scratch configuration is written before the first case, so
+// that the tree cases check a real tree, and removed after the last; with --clean-scratch a
+// leftover of the kit's own at the scratch id is removed first. Each step runs in a child of
+// its own, as the cases do.
 #ifndef CONFORMANCE_RUN_STEPS_H
 #define CONFORMANCE_RUN_STEPS_H
 
@@ -16,9 +17,12 @@ struct RunSteps {
     std::vector<std::string> notes;   // what the steps did, for the report
 };
 
+// First of all: the libraries loaded in a process of their own, as each case's process loads
+// them; the report's loaded names the files the linker took, or the one it could not open.
+CaseReport open_libraries(const Settings &settings, int timeout_seconds);
 // Before the first case. "" to go on; else the refusal, and the run ends with status 2.
-std::string steps_before(const Context &ctx, int timeout_seconds, RunSteps &steps);
+std::string steps_before(const Settings &settings, int timeout_seconds, RunSteps &steps);
 // After the last case.
-void steps_after(const Context &ctx, int timeout_seconds, RunSteps &steps);
+void steps_after(const Settings &settings, int timeout_seconds, RunSteps &steps);
 
 #endif

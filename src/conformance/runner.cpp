@@ -45,10 +45,15 @@ bool write_all(int fd, const char *data, size_t n)
 namespace {
 
 // What a child writes on its report pipe: frames of a kind letter, the payload's length
-// in 8 hex digits, the payload. 'S': the step it is at; 'B': a platform call begins ("id name");
-// 'E': it ended ("id"); 'D': a descriptor without close-on-exec it fails; 'A': the contract
-// section of the result; 'R': the result letter, then the detail.
+// in 8 hex digits, the payload. 'S': the step it is at; 'L': a library it loaded (T or Z,
+// then the file); 'O': one it could not open (T or Z, then the linker's error); 'B': a
+// platform call begins ("id name"); 'E': it ended ("id"); 'D': a descriptor without
+// close-on-exec it fails; 'A': the contract section of the result; 'R': the result letter,
+// then the detail; 'X': it now ends with exit(0).
+constexpr char FRAME_KINDS[] = "SLOBEDARX";
 int report_fd = -1;
+LibraryFiles to_load;
+bool exit_requested = false;
 // How a case's process ends once it has sent its result: a library's exit gives another.
 constexpr int CASE_ENDED = 86;
 constexpr size_t OUTPUT_LIMIT = 64 * 1024;
@@ -80,10 +85,63 @@ void frame(char kind, const std::string &payload)
     write_all(report_fd, all.data(), all.size());
 }
 
-[[noreturn]] void child(const Case &c, const Context &ctx, pid_t parent, int report, int output)
+void on_ignored_signal(int) {}
+
+// Every Java thread has SIGQUIT blocked (the JVM's signal dispatcher takes it): so does a
+// case's process, before it loads the libraries, so that a call that unblocks signals
+// changes the mask as it would there.
+void block_as_java_thread()
+{
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+}
+
+// HotSpot handles SIGPIPE and SIGXFSZ and ignores them, so that a write to a closed pipe or
+// past the file size limit fails with an error instead of ending the JVM: so does a case's
+// process, before it loads the libraries. With a handler, not SIG_IGN, so that a library's
+// SIG_IGN there is still a change.
+void handle_as_the_jvm()
+{
+    struct sigaction sa {};
+    sa.sa_handler = on_ignored_signal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+    sigaction(SIGXFSZ, &sa, nullptr);
+}
+
+// Loads the libraries the run needs into p, as a JVM loads them once libdivizira is loaded,
+// each watched by the hygiene checks; tells the parent the file of each, or the error of
+// the one that could not be opened. False then.
+bool load(Platform &p)
+{
+    std::string error;
+    if (!to_load.trsmconf.empty()) {
+        step("loading libtrsmconf.so");
+        if (!hygiene::observe_load(hygiene::TRSMCONF, [&] { return open_trsmconf(p, to_load.trsmconf, error); })) {
+            frame('O', "T" + error);
+            return false;
+        }
+        frame('L', "T" + p.trsmconf.path);
+    }
+    if (!to_load.zezoded.empty()) {
+        step("loading libzezoded.so");
+        if (!hygiene::observe_load(hygiene::ZEZODED, [&] { return open_zezoded(p, to_load.zezoded, error); })) {
+            frame('O', "Z" + error);
+            return false;
+        }
+        frame('L', "Z" + p.zezoded.path);
+    }
+    return true;
+}
+
+[[noreturn]] void child(const Case &c, const Settings &settings, pid_t parent, int report, int output)
 {
     setpgid(0, 0);
     block_as_java_thread();
+    handle_as_the_jvm();
 #ifdef __linux__
     // In a group of its own the case is out of reach of a Ctrl-C meant for the kit: should
     // the kit end first, a case that hangs would go on for ever. It ends with the kit.
@@ -97,8 +155,12 @@ void frame(char kind, const std::string &payload)
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
     ::close(output);
-    hygiene::close_stdout_aside();
     report_fd = report;
+    Platform platform;
+    if (!load(platform)) {
+        _exit(CASE_ENDED);
+    }
+    const Context ctx{platform, settings};
     Outcome o{Result::UNRESOLVED, {}, {}};
     // An exception of the kit's own (out of memory) is not the library's failure.
     // The kit's own probes of the scratch id are not judged: their answer is all they give.
@@ -125,6 +187,11 @@ void frame(char kind, const std::string &payload)
     frame('R', std::string(1, RESULT_LETTERS[static_cast<int>(o.result)]) + o.detail);
     std::fflush(stdout);
     std::fflush(stderr);
+    if (exit_requested) {
+        step("exit(0)");
+        frame('X', "");
+        std::exit(0);
+    }
     _exit(CASE_ENDED);
 }
 
@@ -144,6 +211,9 @@ struct Progress {
     bool have_result = false;
     Outcome outcome{Result::UNRESOLVED, {}, {}};
     std::string section;
+    Loaded loaded;
+    bool could_not_open = false;
+    bool exits = false;  // the case's process ends with exit(0) after its result
     std::map<unsigned, std::pair<std::string, double>> in_flight;  // call id: its name, when it began
     double last_frame = 0;
     // Bytes that are no frame came: something in the child wrote into the pipe, which only
@@ -153,7 +223,7 @@ struct Progress {
 
 bool is_frame_head(const std::string &buffer)
 {
-    if (buffer[0] == '\0' || std::strchr("SBEDAR", buffer[0]) == nullptr) {
+    if (buffer[0] == '\0' || std::strchr(FRAME_KINDS, buffer[0]) == nullptr) {
         return false;
     }
     for (size_t i = 1; i < 9; i++) {
@@ -187,6 +257,17 @@ void parse_frames(std::string &buffer, Progress &p, double at)
                 space == std::string::npos ? payload : payload.substr(space + 1), at};
         } else if (buffer[0] == 'E') {
             p.in_flight.erase(static_cast<unsigned>(std::strtoul(payload.c_str(), nullptr, 10)));
+        } else if ((buffer[0] == 'L' || buffer[0] == 'O') && !payload.empty()) {
+            bool trsmconf = payload[0] == 'T';
+            if (buffer[0] == 'O') {
+                p.could_not_open = true;
+                p.loaded.error = payload.substr(1);
+                p.loaded.error_in = trsmconf ? hygiene::TRSMCONF : hygiene::ZEZODED;
+            } else {
+                (trsmconf ? p.loaded.trsmconf : p.loaded.zezoded) = payload.substr(1);
+            }
+        } else if (buffer[0] == 'X') {
+            p.exits = true;
         } else if (buffer[0] == 'D') {
             hygiene::descriptor_reported(payload);
         } else if (buffer[0] == 'A') {
@@ -215,8 +296,6 @@ std::string hanging(const Progress &p, double at, int limit)
     return at - oldest->second.second > limit ? oldest->second.first : std::string{};
 }
 
-void on_ignored_signal(int) {}
-
 // A pipe whose two ends close on exec, each owned by its UniqueFd.
 bool make_pipe(UniqueFd &read_end, UniqueFd &write_end)
 {
@@ -231,22 +310,14 @@ bool make_pipe(UniqueFd &read_end, UniqueFd &write_end)
 
 } // namespace
 
-void block_as_java_thread(sigset_t *old)
+void load_in_each_case(const LibraryFiles &files)
 {
-    sigset_t quit;
-    sigemptyset(&quit);
-    sigaddset(&quit, SIGQUIT);
-    pthread_sigmask(SIG_BLOCK, &quit, old);
+    to_load = files;
 }
 
-void handle_as_the_jvm()
+void exit_at_end()
 {
-    struct sigaction sa {};
-    sa.sa_handler = on_ignored_signal;
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGPIPE, &sa, nullptr);
-    sigaction(SIGXFSZ, &sa, nullptr);
+    exit_requested = true;
 }
 
 void step(const std::string &what)
@@ -280,9 +351,9 @@ void descriptor_failed(const std::string &name)
     frame('D', name);
 }
 
-CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
+CaseReport run_case(const Case &c, const Settings &settings, int timeout_seconds)
 {
-    CaseReport r{&c, Result::UNRESOLVED, {}, {}, 0, {}};
+    CaseReport r{&c, Result::UNRESOLVED, {}, {}, 0, {}, {}};
     // The parent's ends are owned here, so that every way out of this function closes them.
     UniqueFd report_read, report_write, output_read, output_write;
     if (!make_pipe(report_read, report_write) || !make_pipe(output_read, output_write)) {
@@ -300,7 +371,7 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
     if (pid == 0) {
         report_read.reset();
         output_read.reset();
-        child(c, ctx, parent, report_write.release(), output_write.release());
+        child(c, settings, parent, report_write.release(), output_write.release());
     }
     setpgid(pid, pid);
     report_write.reset();
@@ -371,13 +442,6 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         r.detail = (hung == "the case" ? "the case did not go on" : hung + " did not answer") + " within " +
                    std::to_string(timeout_seconds) + " s" + where + " (a hang: the contract's calls return)";
         r.section = "answer-time";
-        if (int threads = hygiene::threads_started_at_load(); threads > 0) {
-            // Perhaps a call waits for one of them: the kit cannot tell that from a hang.
-            r.result = Result::UNRESOLVED;
-            r.detail += "; the libraries started " + std::to_string(threads) +
-                        " threads when they were loaded, which the case's process, a fork of the kit's, does not "
-                        "have: a call that waits for one of them cannot answer here, though it may in a JVM";
-        }
     } else if (progress.garbled) {
         r.result = Result::FAIL;
         r.detail = "the case's report to the kit was overwritten" + where +
@@ -388,6 +452,8 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         r.result = Result::FAIL;
         r.detail = "the case's process was " + signal_text(WTERMSIG(status)) + where;
         r.section = "exceptions-and-exits";
+    } else if (progress.could_not_open) {
+        r.detail = "could not open a library: " + progress.loaded.error;
     } else if (!progress.have_result && WIFEXITED(status) && WEXITSTATUS(status) == CASE_ENDED) {
         r.result = Result::FAIL;
         r.detail = "the case ended" + where +
@@ -399,10 +465,20 @@ CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds)
         r.detail = "the case's process exited with status " + std::to_string(WEXITSTATUS(status)) + where +
                    " before the case ended (a library function ended the process)";
         r.section = "exceptions-and-exits";
+    } else if (progress.exits && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        std::string how = WIFEXITED(status) ? "ended it with status " + std::to_string(WEXITSTATUS(status))
+                                            : "left it " + signal_text(WTERMSIG(status));
+        r.result = Result::FAIL;
+        r.detail = "exit(0) in the case's process, which loaded the libraries and made its calls, " + how +
+                   ": what a library left to run at exit (an atexit handler, a destructor) changed how the "
+                   "process ends" +
+                   (is_failure(progress.outcome.result) ? "; the case itself: " + progress.outcome.detail : "");
+        r.section = "exceptions-and-exits";
     } else {
         r.result = progress.outcome.result;
         r.detail = progress.outcome.detail;
         r.section = progress.section;
     }
+    r.loaded = progress.loaded;
     return r;
 }

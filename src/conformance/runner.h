@@ -1,6 +1,7 @@
-// Runs one case in a child process of its own with a time limit: a crash or a hang in a
-// library under test ends that child, becomes the case's FAIL naming the signal or the
-// timeout, and the run goes on.
+// Runs one case in a child process of its own with a time limit: the child loads the
+// libraries under test itself (the kit's own process never does), so that what they do at
+// load, in threads of their own and at exit stays in that child; a crash or a hang there
+// ends it, becomes the case's FAIL naming the signal or the timeout, and the run goes on.
 #ifndef CONFORMANCE_RUNNER_H
 #define CONFORMANCE_RUNNER_H
 
@@ -9,6 +10,21 @@
 #include <string>
 
 #include "cases.h"
+#include "hygiene.h"
+
+// The files of the libraries each case's process loads, "" for one the run needs not.
+struct LibraryFiles {
+    std::string trsmconf;
+    std::string zezoded;
+};
+
+// What a case's process loaded: the file the dynamic linker took for each library, or the
+// error of the one it could not open (which library by error_in).
+struct Loaded {
+    std::string trsmconf, zezoded;
+    std::string error;
+    hygiene::Library error_in = hygiene::TRSMCONF;
+};
 
 struct CaseReport {
     const Case *c;
@@ -17,23 +33,22 @@ struct CaseReport {
     std::string output;   // what the child wrote to standard output and error
     double seconds;
     std::string section;  // the contract's section a FAIL or WARN is against, or ""
+    Loaded loaded;
 };
 
-CaseReport run_case(const Case &c, const Context &ctx, int timeout_seconds);
+// Before the first run_case: which libraries every case's process loads.
+void load_in_each_case(const LibraryFiles &files);
+
+CaseReport run_case(const Case &c, const Settings &settings, int timeout_seconds);
 
 // The case with its setup and cleanup hooks (cases.h), each through run_case (hooks.cpp).
-CaseReport run_with_hooks(const Case &c, const Context &ctx, int timeout_seconds);
+CaseReport run_with_hooks(const Case &c, const Settings &settings, int timeout_seconds);
 
-// Every Java thread has SIGQUIT blocked (the JVM's signal dispatcher takes it): so does
-// the thread that loads the libraries and each case's process, so that a call that
-// unblocks signals changes the mask as it would there. The mask before, into old if given.
-void block_as_java_thread(sigset_t *old = nullptr);
 
-// HotSpot handles SIGPIPE and SIGXFSZ and ignores them, so that a write to a closed pipe or
-// past the file size limit fails with an error instead of ending the JVM: so does the kit,
-// before it loads the libraries, and each case's process after it. With a handler, not
-// SIG_IGN, so that a library's SIG_IGN there is still a change.
-void handle_as_the_jvm();
+// Inside a case: once it has sent its result, its process ends with exit(0), as a JVM's does
+// at System.exit, and the parent judges how it ended: what the libraries left to run at exit
+// must not change that.
+void exit_at_end();
 
 // Inside a case: names the step it is at, so that a crash or a hang is reported with it.
 void step(const std::string &what);

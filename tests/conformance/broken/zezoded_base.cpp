@@ -102,6 +102,14 @@ __attribute__((constructor)) void install_handler()
 }
 #endif
 
+#if defined(BREAK_CRASH_AT_LOAD)
+// Crashes while it is loaded, as a constructor reading a bad pointer would.
+__attribute__((constructor)) void crash_at_load()
+{
+    raise(SIGSEGV);
+}
+#endif
+
 #if defined(BREAK_LATE_TIMER)
 // A thread started at load arms an interval timer once the load is over.
 __attribute__((constructor)) void arm_timer_later()
@@ -177,13 +185,18 @@ __attribute__((constructor)) void end_at_exit()
     atexit([] { _exit(7); });
 }
 #endif
-#if defined(BREAK_THREAD_EXITS)
-// A thread started at load ends the loading process with exit(3) a while later.
+#if defined(BREAK_THREAD_EXITS) || defined(BREAK_THREAD_QUITS)
+// A thread started at load ends the loading process a while later: with exit(3), or with
+// _exit(0), which looks like a process that ended well.
 __attribute__((constructor)) void exit_later()
 {
     auto later = [](void *) -> void * {
         usleep(300000);
+#if defined(BREAK_THREAD_QUITS)
+        _exit(0);
+#else
         exit(3);
+#endif
     };
     start_detached(later);
 }
