@@ -112,29 +112,29 @@ void handle_as_the_jvm()
     sigaction(SIGXFSZ, &sa, nullptr);
 }
 
-// Loads the libraries the run needs into p, as a JVM loads them once libdivizira is loaded,
-// each watched by the hygiene checks; tells the parent the file of each, or the error of
-// the one that could not be opened. False then.
+// Loads one library into p with opener, watched by the hygiene checks, and tells the parent
+// its file (frame 'L') or the linker's error ('O'), after tag: T or Z. False on an error.
+bool load_one(Platform &p, hygiene::Library which, const std::string &file, char tag,
+              bool (*opener)(Platform &, const std::string &, std::string &), const Library &loaded)
+{
+    if (file.empty()) {
+        return true;
+    }
+    std::string error;
+    step(std::string("loading ") + (which == hygiene::TRSMCONF ? "libtrsmconf.so" : "libzezoded.so"));
+    if (!hygiene::observe_load(which, [&] { return opener(p, file, error); })) {
+        frame('O', tag + error);
+        return false;
+    }
+    frame('L', tag + loaded.path);
+    return true;
+}
+
+// Loads the libraries the run needs into p, as a JVM loads them once libdivizira is loaded.
 bool load(Platform &p)
 {
-    std::string error;
-    if (!to_load.trsmconf.empty()) {
-        step("loading libtrsmconf.so");
-        if (!hygiene::observe_load(hygiene::TRSMCONF, [&] { return open_trsmconf(p, to_load.trsmconf, error); })) {
-            frame('O', "T" + error);
-            return false;
-        }
-        frame('L', "T" + p.trsmconf.path);
-    }
-    if (!to_load.zezoded.empty()) {
-        step("loading libzezoded.so");
-        if (!hygiene::observe_load(hygiene::ZEZODED, [&] { return open_zezoded(p, to_load.zezoded, error); })) {
-            frame('O', "Z" + error);
-            return false;
-        }
-        frame('L', "Z" + p.zezoded.path);
-    }
-    return true;
+    return load_one(p, hygiene::TRSMCONF, to_load.trsmconf, 'T', open_trsmconf, p.trsmconf) &&
+           load_one(p, hygiene::ZEZODED, to_load.zezoded, 'Z', open_zezoded, p.zezoded);
 }
 
 [[noreturn]] void child(const Case &c, const Settings &settings, pid_t parent, int report, int output)
