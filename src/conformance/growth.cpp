@@ -70,6 +70,7 @@ Outcome no_growth(const std::vector<Probe> &probes)
     if (hygiene::open_descriptors() < 0 || hygiene::live_threads() < 0) {
         return unsupported("no /proc/self/fd or /proc/self/task to count descriptors and threads in");
     }
+    int threads_before = hygiene::live_threads();
     std::vector<std::string> names;
     for (const Probe &p : probes) {
         std::string section;
@@ -81,6 +82,12 @@ Outcome no_growth(const std::vector<Probe> &probes)
     }
     if (names.empty()) {
         return unresolved("none of the calls to repeat is exported");
+    }
+    // A thread a call started may change the process a moment after the call, and after a
+    // short case: here it is given the time to, and the case's end judges what it did.
+    if (hygiene::live_threads() > threads_before) {
+        step("watching for 1 s the threads the calls started");
+        sleep_until(monotonic_seconds() + SETTLE_SECONDS);
     }
     return pass(std::to_string(1 + 2 * HALF) + " calls each of " + join(names, 8) +
                 ": no more descriptors or threads after the first");

@@ -598,10 +598,7 @@ Outcome load_outcome(Library which, const Settings &settings)
         // What such a thread does a moment later is as much the load's as what the load did.
         step("watching for 1 s the threads that loading " + std::string(name) + " started (" +
              std::to_string(threads) + ")");
-        double until = loads_ended + LOAD_THREADS_SECONDS;
-        for (double now = monotonic_seconds(); now < until; now = monotonic_seconds()) {
-            usleep(static_cast<useconds_t>((until - now) * 1e6) + 1);
-        }
+        sleep_until(loads_ended + LOAD_THREADS_SECONDS);
         compare(after_loads, which == TRSMCONF ? "a thread that loading libtrsmconf.so started"
                                                : "a thread that loading libzezoded.so started",
                 at_load[which]);

@@ -332,6 +332,13 @@ double monotonic_seconds()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+void sleep_until(double at)
+{
+    for (double now = monotonic_seconds(); now < at; now = monotonic_seconds()) {
+        usleep(static_cast<useconds_t>((at - now) * 1e6) + 1);
+    }
+}
+
 void call_started(unsigned id, const char *name)
 {
     char payload[128];

@@ -61,6 +61,8 @@ bool write_all(int fd, const char *data, size_t n);
 
 // Seconds on the monotonic clock: the time limits and the timing of each call.
 double monotonic_seconds();
+// Sleeps until the monotonic clock reads at.
+void sleep_until(double at);
 
 // Inside a case: a platform call starts or ends (the CallGuard of hygiene.h says so). The
 // time limit holds per call: a hang is a call that does not end within it. Allocates nothing.

@@ -142,6 +142,26 @@ __attribute__((constructor)) void install_handler_later()
 }
 #endif
 
+#if defined(BREAK_CALL_THREAD_LATE)
+void on_int(int) {}
+
+// The first get_route starts a thread that installs a SIGINT handler 150 ms later, when the
+// calls of a short case are over.
+void start_late_handler()
+{
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, [] {
+        start_detached([](void *) -> void * {
+            usleep(150000);
+            struct sigaction sa {};
+            sa.sa_handler = on_int;
+            sigaction(SIGINT, &sa, nullptr);
+            return nullptr;
+        });
+    });
+}
+#endif
+
 #if defined(UNUSUAL_WORKER)
 // A worker thread started at load answers get_route: the call hands it the work and waits.
 pthread_mutex_t work_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -461,6 +481,9 @@ API int get_route(int controller_id, const char *hostname, route_kstat_t *route)
     CALLED("get_route");
 #if defined(UNUSUAL_WORKER)
     ask_worker();
+#endif
+#if defined(BREAK_CALL_THREAD_LATE)
+    start_late_handler();
 #endif
 #if defined(BREAK_ALARM)
     alarm(60);  // left armed
