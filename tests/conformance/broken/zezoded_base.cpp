@@ -142,6 +142,21 @@ __attribute__((constructor)) void install_handler_later()
 }
 #endif
 
+#if defined(UNUSUAL_LATE_LASTING)
+// A thread started at load opens a lasting descriptor and starts a lasting thread a moment
+// later, while a case's calls may be running.
+__attribute__((constructor)) void make_lasting_later()
+{
+    start_detached([](void *) -> void * {
+        usleep(250000);
+        static int kept = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        (void)kept;
+        start_sleeper();
+        return nullptr;
+    });
+}
+#endif
+
 #if defined(BREAK_CALL_THREAD_LATE)
 void on_int(int) {}
 
