@@ -176,12 +176,12 @@ Outcome ends_as_asked(const Context &ctx)
 
 void add_hygiene_cases(std::vector<Case> &cases)
 {
-    cases.push_back({"trsmconf.load.process",
+    cases.push_back({hygiene::LOAD_CASES[hygiene::TRSMCONF],
                      "loading libtrsmconf.so leaves every signal disposition, the signal mask and the timers as "
                      "they were; what it prints is kept apart from the report",
                      Needs::TRSMCONF,
                      [](const Context &ctx) { return hygiene::load_outcome(hygiene::TRSMCONF, ctx.settings); }});
-    cases.push_back({"zezoded.load.process",
+    cases.push_back({hygiene::LOAD_CASES[hygiene::ZEZODED],
                      "loading libzezoded.so leaves every signal disposition, the signal mask and the timers as "
                      "they were; what it prints is kept apart from the report",
                      Needs::ZEZODED,

@@ -591,6 +591,27 @@ bool observe_load(Library which, const std::function<bool()> &opener)
     return ok;
 }
 
+std::string load_broke(Library which, const Settings &settings, std::string &section)
+{
+    Judgement j = judge_findings(at_load[which], settings);
+    section = j.section;
+    return j.failure;
+}
+
+Outcome since_loaded(const Settings &settings)
+{
+    if (!libraries_loaded) {
+        return pass();
+    }
+    Findings f;
+    compare(after_loads, "a thread of the libraries, in a process that held them loaded through the run,", f);
+    Judgement j = judge_findings(f, settings);
+    if (!j.failure.empty()) {
+        return fail(j.failure, j.section);
+    }
+    return pass(j.notes);
+}
+
 Outcome load_outcome(Library which, const Settings &settings)
 {
     const char *name = LIBRARY_NAMES[which];

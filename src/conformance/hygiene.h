@@ -61,17 +61,25 @@ void case_starts();
 // notes (changed dispositions with --signal-chaining) are added to the detail.
 Outcome judge(Outcome o, const Settings &settings);
 
-// Which library a load is of.
+// Which library a load is of, and the case that judges its load.
 enum Library { TRSMCONF, ZEZODED };
+constexpr const char *LOAD_CASES[2] = {"trsmconf.load.process", "zezoded.load.process"};
 
 // Opens a library (opener does it) with the process's standard output and error captured,
 // and compares the process's signal dispositions, mask and timers before and after,
 // putting back what the load changed. What was seen is kept for load_outcome.
 bool observe_load(Library which, const std::function<bool()> &opener);
+// What loading the library changed in this process, in words, or "" when it changed nothing
+// (or only what settings allow); section: the contract's section of it.
+std::string load_broke(Library which, const Settings &settings, std::string &section);
 // What the load of the library did, as a case's outcome, and what the threads it started
 // then did within a second of the load; what it printed goes to this process's standard
 // output, which the runner captures as the case's output.
 Outcome load_outcome(Library which, const Settings &settings);
+
+// In the process that held the libraries loaded through the run: what their threads
+// changed since the loads (dispositions, timers), put back; a FAIL naming it, or a PASS.
+Outcome since_loaded(const Settings &settings);
 
 // The descriptors and threads of this process, counted in /proc/self; -1 where there is
 // no /proc. The least of a few counts a few milliseconds apart, so that a thread on its

@@ -251,9 +251,11 @@ int main(int argc, char **argv)
         return EXIT_USAGE;
     }
     for (const Case *c : cases) {
-        run.reports.push_back(run_with_hooks(*c, o.settings, o.timeout));
+        if (!steps.stop) {
+            run.reports.push_back(run_with_hooks(*c, o.settings, o.timeout));
+        }
     }
-    steps_after(o.settings, o.timeout, steps);
+    steps_after(o.settings, o.timeout, run.reports, steps);
     // A step that failed is reported beside the cases, after them.
     for (CaseReport &r : steps.failed) {
         run.reports.push_back(std::move(r));

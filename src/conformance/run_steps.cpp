@@ -1,5 +1,9 @@
 #include "run_steps.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "hygiene.h"
 #include "scratch.h"
 
 namespace {
@@ -41,6 +45,34 @@ const Case REMOVE{"run.scratch.remove",
                   "(trsm_remove_config), and the id reads back as absent",
                   Needs::TRSMCONF, remove};
 
+// Holds the libraries loaded while the cases run; its output is no case's (what they print
+// meanwhile is shown in the cases'), and it could fill its pipe, which is read only at the end.
+Outcome held(const Context &ctx)
+{
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    step("holding the libraries loaded while the cases run");
+    wait_for_run_end();
+    step("after the cases");
+    Outcome o = hygiene::since_loaded(ctx.settings);
+    exit_at_end();
+    return o;
+}
+
+const Case HELD{"run.libraries.process",
+                "a process that loaded the libraries before the first case and held them loaded through the run: "
+                "no thread of theirs changed a signal disposition or armed a timer meanwhile, and it ends as "
+                "asked",
+                Needs::NOTHING, held};
+const Case LOADS{"run.libraries.load",
+                 "every process of the run that loads the libraries is left as it was by the loads, not only the "
+                 "load cases' processes",
+                 Needs::NOTHING, nullptr};  // judged from what the cases' processes told (steps_after)
+
 const Case OPEN{"run.libraries.open",
                 "the libraries load without a crash or a hang, in a process of their own as in each case's",
                 Needs::NOTHING, [](const Context &) { return pass(); }};
@@ -54,6 +86,8 @@ std::string id_text(const Settings &s)
 
 CaseReport open_libraries(const Settings &s, int timeout_seconds)
 {
+    // First of all, so that a load that differs in the first process that loads them is seen.
+    hold_libraries(HELD, s);
     return run_case(OPEN, s, timeout_seconds);
 }
 
@@ -63,6 +97,12 @@ std::string steps_before(const Settings &s, int timeout_seconds, RunSteps &steps
         return {};
     }
     CaseReport probed = run_case(PROBE, s, timeout_seconds);
+    if (probed.result == Result::FAIL) {
+        // The library crashed or hung: nothing is written, and the run ends with that.
+        steps.failed.push_back(std::move(probed));
+        steps.stop = true;
+        return {};
+    }
     bool kits = probed.result == Result::WARN;
     if (kits && s.clean_scratch) {
         CaseReport removed = run_case(REMOVE, s, timeout_seconds);
@@ -93,15 +133,35 @@ std::string steps_before(const Settings &s, int timeout_seconds, RunSteps &steps
     return {};
 }
 
-void steps_after(const Settings &s, int timeout_seconds, RunSteps &steps)
+void steps_after(const Settings &s, int timeout_seconds, const std::vector<CaseReport> &reports, RunSteps &steps)
 {
-    if (!steps.written) {
-        return;
+    if (steps.written) {
+        CaseReport removed = run_case(REMOVE, s, timeout_seconds);
+        if (removed.result == Result::PASS) {
+            steps.notes.push_back(id_text(s) + ": the kit's scratch configuration removed after the cases");
+        } else {
+            steps.failed.push_back(std::move(removed));
+        }
     }
-    CaseReport removed = run_case(REMOVE, s, timeout_seconds);
-    if (removed.result == Result::PASS) {
-        steps.notes.push_back(id_text(s) + ": the kit's scratch configuration removed after the cases");
-    } else {
-        steps.failed.push_back(std::move(removed));
+    if (holding_libraries()) {
+        CaseReport held = release_libraries(timeout_seconds);
+        if (is_failure(held.result)) {
+            steps.failed.push_back(std::move(held));
+        }
+    }
+    // A load that changed a process other than its load case's, where that case saw nothing.
+    for (hygiene::Library which : {hygiene::TRSMCONF, hygiene::ZEZODED}) {
+        const LoadFault &f = load_fault_seen(which);
+        bool load_case_failed = false;
+        for (const CaseReport &r : reports) {
+            load_case_failed |= r.c->id == std::string(hygiene::LOAD_CASES[which]) && is_failure(r.result);
+        }
+        if (!f.text.empty() && !load_case_failed) {
+            steps.failed.push_back(CaseReport{&LOADS, Result::FAIL,
+                                              "in the process of " + f.where + ": " + f.text +
+                                                  " (and not in the process of " + hygiene::LOAD_CASES[which] +
+                                                  ": a load that changes the process only sometimes)",
+                                              {}, 0, f.section, {}});
+        }
     }
 }

@@ -48,12 +48,19 @@ namespace {
 // in 8 hex digits, the payload. 'S': the step it is at; 'L': a library it loaded (T or Z,
 // then the file); 'O': one it could not open (T or Z, then the linker's error); 'B': a
 // platform call begins ("id name"); 'E': it ended ("id"); 'D': a descriptor without
-// close-on-exec it fails; 'A': the contract section of the result; 'R': the result letter,
-// then the detail; 'X': it now ends with exit(0).
-constexpr char FRAME_KINDS[] = "SLOBEDARX";
+// close-on-exec it fails; 'K': what a library's load changed there (T or Z, then the text),
+// outside its load case; 'A': the contract section of the result; 'R': the result letter,
+// then the detail; 'X': it now ends with exit(CASE_ENDED).
+constexpr char FRAME_KINDS[] = "SLOKBEDARX";
 int report_fd = -1;
 LibraryFiles to_load;
 bool exit_requested = false;
+// The process that holds the libraries loaded through the run (hold_libraries): the parent's
+// end of the pipe whose end tells it the run is over, and, in that process, its own end.
+int hold_fd = -1;
+UniqueFd hold_end;
+// What a load did in a process other than its load case's: the first seen per library.
+LoadFault load_faults[2];
 // How a case's process ends once it has sent its result: a library's exit gives another.
 constexpr int CASE_ENDED = 86;
 constexpr size_t OUTPUT_LIMIT = 64 * 1024;
@@ -156,10 +163,19 @@ bool load(Platform &p)
     dup2(output, STDERR_FILENO);
     ::close(output);
     report_fd = report;
+    // Only the holder's own process keeps its end: the end of the others' is no end of the run.
+    hold_end.reset();
     Platform platform;
     if (!load(platform)) {
         _exit(CASE_ENDED);
     }
+    for (hygiene::Library which : {hygiene::TRSMCONF, hygiene::ZEZODED}) {
+        std::string section, broke = hygiene::load_broke(which, settings, section);
+        if (!broke.empty() && c.id != std::string(hygiene::LOAD_CASES[which])) {
+            frame('K', std::string(1, which == hygiene::TRSMCONF ? 'T' : 'Z') + section + "\n" + broke);
+        }
+    }
+    step("");
     const Context ctx{platform, settings};
     Outcome o{Result::UNRESOLVED, {}, {}};
     // An exception of the kit's own (out of memory) is not the library's failure.
@@ -188,9 +204,9 @@ bool load(Platform &p)
     std::fflush(stdout);
     std::fflush(stderr);
     if (exit_requested) {
-        step("exit(0)");
+        step("exit(" + std::to_string(CASE_ENDED) + ")");
         frame('X', "");
-        std::exit(0);
+        std::exit(CASE_ENDED);
     }
     _exit(CASE_ENDED);
 }
@@ -213,7 +229,8 @@ struct Progress {
     std::string section;
     Loaded loaded;
     bool could_not_open = false;
-    bool exits = false;  // the case's process ends with exit(0) after its result
+    bool exits = false;  // the case's process ends with exit(CASE_ENDED) after its result
+    std::string load_faults[2];
     std::map<unsigned, std::pair<std::string, double>> in_flight;  // call id: its name, when it began
     double last_frame = 0;
     // Bytes that are no frame came: something in the child wrote into the pipe, which only
@@ -266,6 +283,8 @@ void parse_frames(std::string &buffer, Progress &p, double at)
             } else {
                 (trsmconf ? p.loaded.trsmconf : p.loaded.zezoded) = payload.substr(1);
             }
+        } else if (buffer[0] == 'K' && !payload.empty()) {
+            p.load_faults[payload[0] == 'T' ? hygiene::TRSMCONF : hygiene::ZEZODED] = payload.substr(1);
         } else if (buffer[0] == 'X') {
             p.exits = true;
         } else if (buffer[0] == 'D') {
@@ -358,40 +377,58 @@ void descriptor_failed(const std::string &name)
     frame('D', name);
 }
 
-CaseReport run_case(const Case &c, const Settings &settings, int timeout_seconds)
+namespace {
+
+// A case's process while it runs: the parent's ends of its pipes, owned here.
+struct Running {
+    pid_t pid = -1;
+    UniqueFd report, output;
+    double start = 0;
+    CaseReport r;
+};
+
+Running holder;
+
+// Starts c in a child process; false (with r.detail) when it could not.
+bool spawn(const Case &c, const Settings &settings, Running &run)
 {
-    CaseReport r{&c, Result::UNRESOLVED, {}, {}, 0, {}, {}};
-    // The parent's ends are owned here, so that every way out of this function closes them.
-    UniqueFd report_read, report_write, output_read, output_write;
-    if (!make_pipe(report_read, report_write) || !make_pipe(output_read, output_write)) {
-        r.detail = std::string("could not make the pipes to a child: ") + std::strerror(errno);
-        return r;
+    run.r = CaseReport{&c, Result::UNRESOLVED, {}, {}, 0, {}, {}};
+    UniqueFd report_write, output_write;
+    if (!make_pipe(run.report, report_write) || !make_pipe(run.output, output_write)) {
+        run.r.detail = std::string("could not make the pipes to a child: ") + std::strerror(errno);
+        return false;
     }
     std::fflush(nullptr);
-    double start = monotonic_seconds();
+    run.start = monotonic_seconds();
     pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid < 0) {
-        r.detail = std::string("could not start a child: ") + std::strerror(errno);
-        return r;
+    run.pid = fork();
+    if (run.pid < 0) {
+        run.r.detail = std::string("could not start a child: ") + std::strerror(errno);
+        return false;
     }
-    if (pid == 0) {
-        report_read.reset();
-        output_read.reset();
+    if (run.pid == 0) {
+        run.report.reset();
+        run.output.reset();
         child(c, settings, parent, report_write.release(), output_write.release());
     }
-    setpgid(pid, pid);
-    report_write.reset();
-    output_write.reset();
-    const int report = report_read.get(), output = output_read.get();
+    setpgid(run.pid, run.pid);
     // Neither pipe is read blocking: a process the library started (and the group kill
     // below may not reach, after setsid) can hold their write ends long after the case.
-    fcntl(report, F_SETFL, O_NONBLOCK);
-    fcntl(output, F_SETFL, O_NONBLOCK);
+    fcntl(run.report.get(), F_SETFL, O_NONBLOCK);
+    fcntl(run.output.get(), F_SETFL, O_NONBLOCK);
+    return true;
+}
 
+// Reads what a running case's process sends until it ends or hangs, and judges how it ended.
+CaseReport collect(Running &run, int timeout_seconds)
+{
+    CaseReport &r = run.r;
+    const pid_t pid = run.pid;
+    const double start = run.start;
+    const int report = run.report.get(), output = run.output.get();
     std::string buffer, hung;
     Progress progress;
-    progress.last_frame = start;
+    progress.last_frame = monotonic_seconds();
     bool report_open = true, output_open = true, timed_out = false;
     int status = 0;
     while (true) {
@@ -444,7 +481,12 @@ CaseReport run_case(const Case &c, const Settings &settings, int timeout_seconds
 
     const std::string &last_step = progress.last_step;
     std::string where = last_step.empty() ? "" : " at the step \"" + last_step + "\"";
-    if (timed_out) {
+    if (timed_out && progress.exits) {
+        r.result = Result::FAIL;
+        r.detail = "exit() did not end the case's process within " + std::to_string(timeout_seconds) +
+                   " s: what a library left to run at exit (an atexit handler, a destructor) waits";
+        r.section = "exceptions-and-exits";
+    } else if (timed_out) {
         r.result = Result::FAIL;
         r.detail = (hung == "the case" ? "the case did not go on" : hung + " did not answer") + " within " +
                    std::to_string(timeout_seconds) + " s" + where + " (a hang: the contract's calls return)";
@@ -470,13 +512,14 @@ CaseReport run_case(const Case &c, const Settings &settings, int timeout_seconds
     } else if (!progress.have_result) {
         r.result = Result::FAIL;
         r.detail = "the case's process exited with status " + std::to_string(WEXITSTATUS(status)) + where +
-                   " before the case ended (a library function ended the process)";
+                   " before the case ended (a library ended the process, in a function or a thread of its own)";
         r.section = "exceptions-and-exits";
-    } else if (progress.exits && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    } else if (progress.exits && !(WIFEXITED(status) && WEXITSTATUS(status) == CASE_ENDED)) {
         std::string how = WIFEXITED(status) ? "ended it with status " + std::to_string(WEXITSTATUS(status))
                                             : "left it " + signal_text(WTERMSIG(status));
         r.result = Result::FAIL;
-        r.detail = "exit(0) in the case's process, which loaded the libraries and made its calls, " + how +
+        r.detail = "exit(" + std::to_string(CASE_ENDED) + ") in the case's process, which loaded the libraries, " +
+                   how +
                    ": what a library left to run at exit (an atexit handler, a destructor) changed how the "
                    "process ends" +
                    (is_failure(progress.outcome.result) ? "; the case itself: " + progress.outcome.detail : "");
@@ -487,5 +530,63 @@ CaseReport run_case(const Case &c, const Settings &settings, int timeout_seconds
         r.section = progress.section;
     }
     r.loaded = progress.loaded;
+    for (int which = 0; which < 2; which++) {
+        const std::string &k = progress.load_faults[which];
+        size_t newline = k.find('\n');
+        if (newline != std::string::npos && load_faults[which].text.empty()) {
+            load_faults[which] = {r.c->id, k.substr(newline + 1), k.substr(0, newline)};
+        }
+    }
     return r;
+}
+
+} // namespace
+
+CaseReport run_case(const Case &c, const Settings &settings, int timeout_seconds)
+{
+    Running run;
+    if (!spawn(c, settings, run)) {
+        return run.r;
+    }
+    return collect(run, timeout_seconds);
+}
+
+void hold_libraries(const Case &c, const Settings &settings)
+{
+    UniqueFd hold_read, hold_write;
+    if ((to_load.trsmconf.empty() && to_load.zezoded.empty()) || !make_pipe(hold_read, hold_write)) {
+        return;
+    }
+    // Every child closes hold_end, the holder too: only the parent's keeps the pipe open.
+    hold_fd = hold_read.get();
+    hold_end.reset(hold_write.release());
+    if (!spawn(c, settings, holder)) {
+        hold_end.reset();
+    }
+    hold_fd = -1;
+}
+
+bool holding_libraries()
+{
+    return holder.pid > 0;
+}
+
+CaseReport release_libraries(int timeout_seconds)
+{
+    hold_end.reset();
+    CaseReport r = collect(holder, timeout_seconds);
+    holder.pid = -1;
+    return r;
+}
+
+void wait_for_run_end()
+{
+    char byte;
+    while (::read(hold_fd, &byte, 1) != 0 && errno == EINTR) {
+    }
+}
+
+const LoadFault &load_fault_seen(hygiene::Library which)
+{
+    return load_faults[which];
 }

@@ -36,18 +36,37 @@ struct CaseReport {
     Loaded loaded;
 };
 
+// What loading a library changed in a process of the run other than its load case's.
+struct LoadFault {
+    std::string where;  // the id of the case or step whose process it was
+    std::string text;
+    std::string section;
+};
+
 // Before the first run_case: which libraries every case's process loads.
 void load_in_each_case(const LibraryFiles &files);
 
 CaseReport run_case(const Case &c, const Settings &settings, int timeout_seconds);
 
+// Starts c in a process that holds the libraries loaded while the other cases run, until
+// release_libraries, which ends it and returns its report; c's run calls wait_for_run_end.
+// So what their threads do long after a load (a handler, a timer, an exit) is seen.
+void hold_libraries(const Case &c, const Settings &settings);
+bool holding_libraries();
+CaseReport release_libraries(int timeout_seconds);
+// Inside the holding case: returns once the run is over.
+void wait_for_run_end();
+
+// The first load fault seen outside the load case of which, or one with an empty text.
+const LoadFault &load_fault_seen(hygiene::Library which);
+
 // The case with its setup and cleanup hooks (cases.h), each through run_case (hooks.cpp).
 CaseReport run_with_hooks(const Case &c, const Settings &settings, int timeout_seconds);
 
 
-// Inside a case: once it has sent its result, its process ends with exit(0), as a JVM's does
-// at System.exit, and the parent judges how it ended: what the libraries left to run at exit
-// must not change that.
+// Inside a case: once it has sent its result, its process ends with exit() and a status of
+// the kit's, as a JVM's does at System.exit, and the parent judges how it ended: what the
+// libraries left to run at exit must not change that.
 void exit_at_end();
 
 // Inside a case: names the step it is at, so that a crash or a hang is reported with it.

@@ -4,8 +4,8 @@
 # with one, it must exit 1 with that case FAILed, its report holding the expected text,
 # and the other cases still reported, some of them passed. An expected case written
 # RESULT:case (PASS, WARN or UNTESTED) must get that result, with the text in its report, and the
-# run must exit 0 (UNRESOLVED: exit 1). A run-level step as the expected case (run.*, the
-# loading of the libraries) ends the run alone: no other case is reported.
+# run must exit 0 (UNRESOLVED: exit 1). The run-level step run.libraries.open as the
+# expected case ends the run alone: no other case is reported.
 # usage: run_kit.sh KIT TRSMCONF ZEZODED FABRIC [EXPECTED_CASE EXPECTED_TEXT]
 # A FAIL names its section of the contract: docs/platform.md#ANCHOR, a heading of the page.
 # environment: KIT_OPTIONS, more options for the kit; KIT_NEEDS, a file without which the
@@ -35,7 +35,7 @@ TRSMCONF_DIR=$scratch/store ZEZODED_FABRIC=$fabric "$kit" --trsmconf "$trsmconf"
     --output "$scratch/report" || status=$?
 cat "$scratch/report"
 cases=$("$kit" --list | tail -n +2 | wc -l)
-case $expected_case in run.*) cases=0 ;; esac
+[ "$expected_case" != run.libraries.open ] || cases=0
 # A run-level step (run.*) is reported only when it failed.
 reported=$(grep -E '^(PASS|WARN|FAIL|UNRESOLVED|UNSUPPORTED|UNTESTED|SKIP) ' "$scratch/report" | grep -c -v -E '^[A-Z]+ +run\.' || true)
 [ "$reported" -eq "$cases" ] || fail "$reported cases reported, $cases listed"

@@ -125,14 +125,19 @@ __attribute__((constructor)) void arm_timer_later()
 }
 #endif
 
-#if defined(BREAK_LATE_HANDLER)
+#if defined(BREAK_LATE_HANDLER) || defined(BREAK_LATE_HANDLER_LONG)
 void on_usr2(int) {}
 
-// A thread started at load installs a handler once the load is over, in the loading process.
+// A thread started at load installs a handler once the load is over, in the loading process:
+// 300 ms after it, or 1.5 s, when the load cases have stopped watching.
 __attribute__((constructor)) void install_handler_later()
 {
     auto later = [](void *) -> void * {
+#if defined(BREAK_LATE_HANDLER_LONG)
+        usleep(1500000);
+#else
         usleep(300000);  // well after the load, also under an emulator
+#endif
         struct sigaction sa {};
         sa.sa_handler = on_usr2;
         sigaction(SIGUSR2, &sa, nullptr);
@@ -234,6 +239,37 @@ __attribute__((constructor)) void exit_later()
 #endif
     };
     start_detached(later);
+}
+#endif
+#if defined(BREAK_EXIT_HANDLER_FROM_THREAD)
+// Registered by a thread started at load, 100 ms after it.
+__attribute__((constructor)) void end_at_exit_later()
+{
+    start_detached([](void *) -> void * {
+        usleep(100000);
+        atexit([] { _exit(9); });
+        return nullptr;
+    });
+}
+#endif
+#if defined(BREAK_FIRST_LOAD_ONLY)
+void on_usr1(int) {}
+
+// Installs a handler only in the first process that ever loads it (a state file it makes).
+__attribute__((constructor)) void install_handler_first_time()
+{
+    const char *marker = getenv("BROKEN_TRSMCONF_MARKER");
+    if (marker == nullptr) {
+        return;
+    }
+    std::string first = std::string(marker) + ".first-load";
+    int fd = open(first.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+        struct sigaction sa {};
+        sa.sa_handler = on_usr1;
+        sigaction(SIGUSR1, &sa, nullptr);
+    }
 }
 #endif
 #if defined(BREAK_EXIT_HANDLER_LATER)
