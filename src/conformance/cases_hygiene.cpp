@@ -161,7 +161,7 @@ void call_each_once(const Platform &p, const std::string &host)
 }
 
 // The case's process, which loaded the libraries, makes each read call once and ends with
-// exit(0) (the runner judges that it ends with status 0): what they left to run at exit
+// exit() and a status of the kit's (the runner judges that it ends so): what they left to run at exit
 // (atexit handlers, destructors) must not change how it ends, as it would a JVM's at
 // System.exit.
 Outcome ends_as_asked(const Context &ctx)
@@ -169,7 +169,7 @@ Outcome ends_as_asked(const Context &ctx)
     step("each read call once");
     call_each_once(ctx.platform, ctx.settings.host);
     exit_at_end();
-    return pass("exit(0) ended the process with status 0");
+    return pass("exit() ended the process with the status it was given");
 }
 
 } // namespace
@@ -195,7 +195,7 @@ void add_hygiene_cases(std::vector<Case> &cases)
                      "the first",
                      Needs::ZEZODED, zezoded_growth});
     cases.push_back({"process.exit",
-                     "a process that loaded both libraries, made each read call once and calls exit(0) ends "
-                     "with status 0: nothing they left to run at exit ends it otherwise",
+                     "a process that loaded both libraries, made each read call once and calls exit() ends "
+                     "with the status it gave: nothing they left to run at exit ends it otherwise",
                      Needs::BOTH, ends_as_asked});
 }

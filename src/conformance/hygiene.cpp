@@ -60,12 +60,14 @@ ProcessState at_case_start;
 Findings at_load[2];
 // The descriptors of the case's process before it loaded a library (none loaded: not taken).
 std::set<int> before_libraries;
-// The descriptors without close-on-exec that a case has failed already, by name; the
-// parent learns each from the case's report (descriptor_reported), and the later cases'
-// processes inherit the set.
+// The descriptors without close-on-exec that a case has failed already, by what they are
+// (descriptor_key); the parent learns each from the case's report (descriptor_reported),
+// and the later cases' processes inherit the set.
 std::set<std::string> reported_descriptors;
 bool libraries_loaded = false;
-std::string load_output[2];
+std::string load_output[2];    // the first LOAD_OUTPUT_LIMIT bytes of it
+long load_written[2];          // all of it, in bytes
+double load_seconds[2];
 // The process once the libraries were loaded (what loading changed put back), and when.
 ProcessState after_loads;
 double loads_ended = 0;
@@ -416,9 +418,22 @@ std::set<int> descriptors()
     return fds;
 }
 
-// The first descriptor not in before that lacks close-on-exec and whose name is not in skip,
-// named "descriptor N (its target)", or "".
-std::string descriptor_without_cloexec(const std::set<int> &before, const std::set<std::string> &skip)
+// What a descriptor is, the same in every process: its target without the inode of a socket
+// or pipe ("socket:"), or its number where it has none. Each process of the run loads the
+// libraries anew, so the same descriptor may get another number or inode there.
+std::string descriptor_key(int fd, const char *target)
+{
+    if (*target == '\0') {
+        return "descriptor " + std::to_string(fd);
+    }
+    std::string t = target;
+    return t.substr(0, t.find('['));
+}
+
+// The first descriptor not in before that lacks close-on-exec and whose key is not in skip,
+// named "descriptor N (its target)", or ""; key gets its key.
+std::string descriptor_without_cloexec(const std::set<int> &before, const std::set<std::string> &skip,
+                                       std::string &key)
 {
     for (int fd : descriptors()) {
         int flags = fcntl(fd, F_GETFD);
@@ -429,9 +444,9 @@ std::string descriptor_without_cloexec(const std::set<int> &before, const std::s
             std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
             ssize_t n = readlink(link, target, sizeof target - 1);
             target[n > 0 ? n : 0] = '\0';
-            std::string name = "descriptor " + std::to_string(fd) + (n > 0 ? std::string(" (") + target + ")" : "");
-            if (skip.count(name) == 0) {
-                return name;
+            key = descriptor_key(fd, target);
+            if (skip.count(key) == 0) {
+                return "descriptor " + std::to_string(fd) + (n > 0 ? std::string(" (") + target + ")" : "");
             }
         }
     }
@@ -440,9 +455,9 @@ std::string descriptor_without_cloexec(const std::set<int> &before, const std::s
 
 } // namespace
 
-void descriptor_reported(const std::string &name)
+void descriptor_reported(const std::string &key)
 {
-    reported_descriptors.insert(name);
+    reported_descriptors.insert(key);
 }
 
 CallGuard::CallGuard(const char *name) : name_(name)
@@ -509,14 +524,14 @@ Outcome judge(Outcome o, const Settings &settings)
     // A descriptor without close-on-exec fails the first case that finds it; each later case
     // that finds it again (made at load, or by the same first call) says so in a note.
     if (libraries_loaded) {
-        std::string fd = descriptor_without_cloexec(before_libraries, reported_descriptors);
+        std::string key, fd = descriptor_without_cloexec(before_libraries, reported_descriptors, key);
         if (!fd.empty()) {
-            descriptor_failed(fd);
+            descriptor_failed(key);
             j.broken("a descriptor the libraries opened: " + fd +
                          " is open without close-on-exec (O_CLOEXEC, SOCK_CLOEXEC): every program the application "
                          "runs inherits it",
                      "descriptors-and-threads");
-        } else if (!(fd = descriptor_without_cloexec(before_libraries, {})).empty()) {
+        } else if (!(fd = descriptor_without_cloexec(before_libraries, {}, key)).empty()) {
             j.note(fd + " is open without close-on-exec, as an earlier case failed");
         }
     }
@@ -562,7 +577,9 @@ bool observe_load(Library which, const std::function<bool()> &opener)
     // Counted once, not the least of a few: this runs before every case, and a thread that
     // is gone already only makes the load case watch the process 1 s for nothing.
     int threads_before = count_entries("/proc/self/task", 1);
+    double started = monotonic_seconds();
     bool ok = opener();
+    load_seconds[which] = monotonic_seconds() - started;
     threads_from_load[which] = std::max(0, count_entries("/proc/self/task", 1) - threads_before);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -580,6 +597,8 @@ bool observe_load(Library which, const std::function<bool()> &opener)
         ::close(saved_err);
     }
     if (capture != nullptr) {
+        std::fseek(capture, 0, SEEK_END);
+        load_written[which] = std::ftell(capture);
         std::rewind(capture);
         char chunk[4096];
         size_t n;
@@ -630,9 +649,13 @@ Outcome load_outcome(Library which, const Settings &settings)
     std::string notes = j.notes;
     if (!printed.empty()) {
         std::fwrite(printed.data(), 1, printed.size(), stdout);
-        notes += (notes.empty() ? "" : "; ") + std::to_string(printed.size()) + " bytes written to standard output "
+        notes += (notes.empty() ? "" : "; ") + std::to_string(load_written[which]) +
+                 " bytes written to standard output "
                  "or error while it was loaded (allowed, but standard output belongs to the application; shown as "
-                 "this case's output, apart from the report)";
+                 "this case's output, apart from the report" +
+                 (load_written[which] > static_cast<long>(printed.size())
+                      ? ", its first " + std::to_string(printed.size()) + " bytes)"
+                      : std::string(")"));
     }
     if (!posix_timers_visible()) {
         notes += (notes.empty() ? "" : "; ") +
@@ -640,6 +663,12 @@ Outcome load_outcome(Library which, const Settings &settings)
     }
     if (!detail.empty()) {
         return fail(detail + (notes.empty() ? "" : "; note: " + notes), j.section);
+    }
+    if (load_seconds[which] > ANSWER_SECONDS) {
+        return warn(std::string("loading ") + name + " took " + seconds_text(load_seconds[which]) +
+                        " s (legal, but every process of the kit's run loads it, and a JVM's thread waits for it)" +
+                        (notes.empty() ? "" : "; note: " + notes),
+                    "answer-time");
     }
     return pass(std::string("loading ") + name + " left " +
                 (j.notes.empty() ? "the signal dispositions, " : "") + "the signal mask and the timers as they were" +

@@ -87,9 +87,9 @@ Outcome since_loaded(const Settings &settings);
 int open_descriptors();
 int live_threads();
 // A descriptor without close-on-exec is judged at every case's end against the descriptors
-// the kit had before it loaded the libraries. In the parent: a case has failed that
-// descriptor ("descriptor N (its target)"); later cases note it.
-void descriptor_reported(const std::string &name);
+// the process had before it loaded the libraries. In the parent: a case has failed that
+// descriptor (its key: what it is, "/dev/null", "socket:"); later cases note it.
+void descriptor_reported(const std::string &key);
 
 // Whether the POSIX timers of the process can be seen (/proc/self/timers).
 bool posix_timers_visible();

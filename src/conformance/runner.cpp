@@ -490,6 +490,11 @@ CaseReport collect(Running &run, int timeout_seconds)
         r.result = Result::FAIL;
         r.detail = (hung == "the case" ? "the case did not go on" : hung + " did not answer") + " within " +
                    std::to_string(timeout_seconds) + " s" + where + " (a hang: the contract's calls return)";
+        if (holding_libraries() && last_step.rfind("loading ", 0) == 0) {
+            r.detail += "; note: meanwhile another process of the kit held the libraries loaded "
+                        "(run.libraries.process), as another JVM may: a library that two processes cannot load at "
+                        "once hangs here";
+        }
         r.section = "answer-time";
     } else if (progress.garbled) {
         r.result = Result::FAIL;

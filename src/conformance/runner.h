@@ -89,6 +89,6 @@ void call_started(unsigned id, const char *name);
 void call_ended(unsigned id);
 // Inside a case: it fails this descriptor for lacking close-on-exec (hygiene.h); the parent
 // remembers it, so that the later cases do not fail it again.
-void descriptor_failed(const std::string &name);
+void descriptor_failed(const std::string &key);
 
 #endif
