@@ -35,8 +35,7 @@ Outcome get_config_texts(const Context &ctx)
     }
     std::vector<int32_t> ids = configured_ids(p);
     if (ids.empty()) {
-        return untested("no controller holds a configuration, so no text was handed out (a stored configuration "
-                        "or --write exercises it)");
+        return nothing_stored(ctx.settings, "text");
     }
     for (int32_t id : ids) {
         std::string which = "the tree of controller " + std::to_string(id);

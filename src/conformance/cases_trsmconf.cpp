@@ -16,10 +16,6 @@
 
 namespace {
 
-// What the tree cases answer when no tree was handed out, and what would exercise them.
-constexpr const char *NO_TREE =
-    "no controller holds a configuration, so no tree was handed out: a stored configuration, or "
-    "--write --scratch-id N (which writes one before the cases), exercises it";
 // More blocks than any tree of the kit's has.
 constexpr size_t TREE_BLOCKS_MAX = 64;
 // Each tree handed out is read and released this many times under one recording.
@@ -103,7 +99,7 @@ Outcome tree_consistent(const Context &ctx)
     }
     std::vector<int32_t> ids = configured_ids(p);
     if (ids.empty()) {
-        return untested(NO_TREE);
+        return nothing_stored(ctx.settings, "tree");
     }
     for (int32_t id : ids) {
         step("the tree of controller " + std::to_string(id));
@@ -139,7 +135,7 @@ Outcome free_handed_out(const Context &ctx)
     }
     std::vector<int32_t> ids = configured_ids(p);  // also the warm-up of any cache the library keeps
     if (ids.empty()) {
-        return untested(NO_TREE);
+        return nothing_stored(ctx.settings, "tree");
     }
     for (int32_t id : ids) {
         std::string which = "the tree of controller " + std::to_string(id);

@@ -126,3 +126,12 @@ std::string check_handed_out(const std::string &call, int count, void *array, si
     }
     return {};
 }
+
+Outcome nothing_stored(const Settings &settings, const char *what)
+{
+    return untested(std::string("no controller holds a configuration, so no ") + what + " was handed out: " +
+                    (settings.write ? "with --write the kit's scratch configuration was to be there (run.scratch.write "
+                                      "failed, or the library did not keep what it wrote)"
+                                    : "a stored configuration, or --write --scratch-id N (which writes one before the "
+                                      "cases), exercises it"));
+}

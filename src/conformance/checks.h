@@ -30,6 +30,11 @@ std::vector<int32_t> configured_ids(const Platform &p);
 std::vector<tci_portid_t> tcis_of(const Platform &p);
 
 std::string id_list(const std::vector<int32_t> &ids);
+
+// The UNTESTED of a case that found no configuration stored, so that no what ("tree",
+// "text") was handed out, and what would exercise it: with --write, the scratch
+// configuration the kit should have written.
+Outcome nothing_stored(const Settings &settings, const char *what);
 // At most limit names, then how many more.
 std::string join(const std::vector<std::string> &names, size_t limit);
 
