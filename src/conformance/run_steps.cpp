@@ -152,16 +152,21 @@ void steps_after(const Settings &s, int timeout_seconds, const std::vector<CaseR
     // A load that changed a process other than its load case's, where that case saw nothing.
     for (hygiene::Library which : {hygiene::TRSMCONF, hygiene::ZEZODED}) {
         const LoadFault &f = load_fault_seen(which);
-        bool load_case_failed = false;
+        const char *load_case = hygiene::LOAD_CASES[which];
+        bool ran = false, failed = false;
         for (const CaseReport &r : reports) {
-            load_case_failed |= r.c->id == std::string(hygiene::LOAD_CASES[which]) && is_failure(r.result);
+            bool is_load_case = r.c->id == std::string(load_case);
+            ran |= is_load_case;
+            failed |= is_load_case && is_failure(r.result);
         }
-        if (!f.text.empty() && !load_case_failed) {
-            steps.failed.push_back(CaseReport{&LOADS, Result::FAIL,
-                                              "in the process of " + f.where + ": " + f.text +
-                                                  " (and not in the process of " + hygiene::LOAD_CASES[which] +
-                                                  ": a load that changes the process only sometimes)",
-                                              {}, 0, f.section, {}});
+        if (!f.text.empty() && !failed) {
+            steps.failed.push_back(
+                CaseReport{&LOADS, Result::FAIL,
+                           "in the process of " + f.where + ": " + f.text +
+                               (ran ? " (and not in the process of " + std::string(load_case) +
+                                          ": a load that changes the process only sometimes)"
+                                    : " (" + std::string(load_case) + ", which judges the load, was not selected)"),
+                           {}, 0, f.section, {}});
         }
     }
 }
