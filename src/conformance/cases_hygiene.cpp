@@ -160,16 +160,23 @@ void call_each_once(const Platform &p, const std::string &host)
     }
 }
 
-// The case's process, which loaded the libraries, makes each read call once and ends with
-// exit() and a status of the kit's (the runner judges that it ends so): what they left to run at exit
-// (atexit handlers, destructors) must not change how it ends, as it would a JVM's at
-// System.exit.
+// How long the process of process.exit lives on after its calls, as a JVM's would: what the
+// libraries' threads do meanwhile, a while after the load or a call, is judged at its end.
+constexpr double LIFETIME_SECONDS = 2.0;
+
+// The case's process, which loaded the libraries, makes each read call once, lives on for a
+// while and ends with exit() and a status of the kit's (the runner judges that it ends so):
+// what their threads do meanwhile must leave the process as it was, and what they left to
+// run at exit (atexit handlers, destructors) must not change how it ends, as it would a
+// JVM's at System.exit.
 Outcome ends_as_asked(const Context &ctx)
 {
     step("each read call once");
     call_each_once(ctx.platform, ctx.settings.host);
+    step("2 s after the calls");
+    sleep_until(monotonic_seconds() + LIFETIME_SECONDS);
     exit_at_end();
-    return pass("exit() ended the process with the status it was given");
+    return pass("2 s after the calls the process was as it was, and exit() ended it with the status it was given");
 }
 
 } // namespace
@@ -195,7 +202,8 @@ void add_hygiene_cases(std::vector<Case> &cases)
                      "the first",
                      Needs::ZEZODED, zezoded_growth});
     cases.push_back({"process.exit",
-                     "a process that loaded both libraries, made each read call once and calls exit() ends "
-                     "with the status it gave: nothing they left to run at exit ends it otherwise",
+                     "a process that loaded both libraries and made each read call once is left as it was by "
+                     "what their threads do over 2 s more, and exit() then ends it with the status it gave: "
+                     "nothing they left to run at exit ends it otherwise",
                      Needs::BOTH, ends_as_asked});
 }

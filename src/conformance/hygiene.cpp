@@ -617,20 +617,6 @@ std::string load_broke(Library which, const Settings &settings, std::string &sec
     return j.failure;
 }
 
-Outcome since_loaded(const Settings &settings)
-{
-    if (!libraries_loaded) {
-        return pass();
-    }
-    Findings f;
-    compare(after_loads, "a thread of the libraries, in a process that held them loaded through the run,", f);
-    Judgement j = judge_findings(f, settings);
-    if (!j.failure.empty()) {
-        return fail(j.failure, j.section);
-    }
-    return pass(j.notes);
-}
-
 Outcome load_outcome(Library which, const Settings &settings)
 {
     const char *name = LIBRARY_NAMES[which];

@@ -77,10 +77,6 @@ std::string load_broke(Library which, const Settings &settings, std::string &sec
 // output, which the runner captures as the case's output.
 Outcome load_outcome(Library which, const Settings &settings);
 
-// In the process that held the libraries loaded through the run: what their threads
-// changed since the loads (dispositions, timers), put back; a FAIL naming it, or a PASS.
-Outcome since_loaded(const Settings &settings);
-
 // The descriptors and threads of this process, counted in /proc/self; -1 where there is
 // no /proc. The least of a few counts a few milliseconds apart, so that a thread on its
 // way out is not counted.

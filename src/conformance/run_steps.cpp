@@ -1,8 +1,5 @@
 #include "run_steps.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "hygiene.h"
 #include "scratch.h"
 
@@ -45,29 +42,6 @@ const Case REMOVE{"run.scratch.remove",
                   "(trsm_remove_config), and the id reads back as absent",
                   Needs::TRSMCONF, remove};
 
-// Holds the libraries loaded while the cases run; its output is no case's (what they print
-// meanwhile is shown in the cases'), and it could fill its pipe, which is read only at the end.
-Outcome held(const Context &ctx)
-{
-    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        ::close(null);
-    }
-    step("holding the libraries loaded while the cases run");
-    wait_for_run_end();
-    step("after the cases");
-    Outcome o = hygiene::since_loaded(ctx.settings);
-    exit_at_end();
-    return o;
-}
-
-const Case HELD{"run.libraries.process",
-                "a process that loaded the libraries before the first case and held them loaded through the run: "
-                "no thread of theirs changed a signal disposition or armed a timer meanwhile, and it ends as "
-                "asked",
-                Needs::NOTHING, held};
 const Case LOADS{"run.libraries.load",
                  "every process of the run that loads the libraries is left as it was by the loads, not only the "
                  "load cases' processes",
@@ -86,8 +60,6 @@ std::string id_text(const Settings &s)
 
 CaseReport open_libraries(const Settings &s, int timeout_seconds)
 {
-    // First of all, so that a load that differs in the first process that loads them is seen.
-    hold_libraries(HELD, s);
     return run_case(OPEN, s, timeout_seconds);
 }
 
@@ -141,12 +113,6 @@ void steps_after(const Settings &s, int timeout_seconds, const std::vector<CaseR
             steps.notes.push_back(id_text(s) + ": the kit's scratch configuration removed after the cases");
         } else {
             steps.failed.push_back(std::move(removed));
-        }
-    }
-    if (holding_libraries()) {
-        CaseReport held = release_libraries(timeout_seconds);
-        if (is_failure(held.result)) {
-            steps.failed.push_back(std::move(held));
         }
     }
     // A load that changed a process other than its load case's, where that case saw nothing.

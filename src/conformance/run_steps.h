@@ -18,14 +18,13 @@ struct RunSteps {
     bool stop = false;                // a step failed so that the cases cannot run
 };
 
-// First of all: the process that holds the libraries loaded through the run starts, and the
-// libraries are loaded in a process of their own, as each case's process loads them; the
-// report's loaded names the files the linker took, or the one it could not open.
+// First of all: the libraries loaded in a process of their own, as each case's process loads
+// them; the report's loaded names the files the linker took, or the one it could not open.
 CaseReport open_libraries(const Settings &settings, int timeout_seconds);
 // Before the first case. "" to go on; else the refusal, and the run ends with status 2.
 std::string steps_before(const Settings &settings, int timeout_seconds, RunSteps &steps);
-// After the last case, whose reports are given: also the end of the process that held the
-// libraries loaded, and the loads seen in the cases' processes.
+// After the last case, whose reports are given: also what the loads did in the processes of
+// the run, as they told.
 void steps_after(const Settings &settings, int timeout_seconds, const std::vector<CaseReport> &reports,
                  RunSteps &steps);
 

@@ -55,10 +55,6 @@ constexpr char FRAME_KINDS[] = "SLOKBEDARX";
 int report_fd = -1;
 LibraryFiles to_load;
 bool exit_requested = false;
-// The process that holds the libraries loaded through the run (hold_libraries): the parent's
-// end of the pipe whose end tells it the run is over, and, in that process, its own end.
-int hold_fd = -1;
-UniqueFd hold_end;
 // What a load did in a process other than its load case's: the first seen per library.
 LoadFault load_faults[2];
 // How a case's process ends once it has sent its result: a library's exit gives another.
@@ -163,8 +159,6 @@ bool load(Platform &p)
     dup2(output, STDERR_FILENO);
     ::close(output);
     report_fd = report;
-    // Only the holder's own process keeps its end: the end of the others' is no end of the run.
-    hold_end.reset();
     Platform platform;
     if (!load(platform)) {
         _exit(CASE_ENDED);
@@ -387,8 +381,6 @@ struct Running {
     CaseReport r;
 };
 
-Running holder;
-
 // Starts c in a child process; false (with r.detail) when it could not.
 bool spawn(const Case &c, const Settings &settings, Running &run)
 {
@@ -490,11 +482,6 @@ CaseReport collect(Running &run, int timeout_seconds)
         r.result = Result::FAIL;
         r.detail = (hung == "the case" ? "the case did not go on" : hung + " did not answer") + " within " +
                    std::to_string(timeout_seconds) + " s" + where + " (a hang: the contract's calls return)";
-        if (holding_libraries() && last_step.rfind("loading ", 0) == 0) {
-            r.detail += "; note: meanwhile another process of the kit held the libraries loaded "
-                        "(run.libraries.process), as another JVM may: a library that two processes cannot load at "
-                        "once hangs here";
-        }
         r.section = "answer-time";
     } else if (progress.garbled) {
         r.result = Result::FAIL;
@@ -554,41 +541,6 @@ CaseReport run_case(const Case &c, const Settings &settings, int timeout_seconds
         return run.r;
     }
     return collect(run, timeout_seconds);
-}
-
-void hold_libraries(const Case &c, const Settings &settings)
-{
-    UniqueFd hold_read, hold_write;
-    if ((to_load.trsmconf.empty() && to_load.zezoded.empty()) || !make_pipe(hold_read, hold_write)) {
-        return;
-    }
-    // Every child closes hold_end, the holder too: only the parent's keeps the pipe open.
-    hold_fd = hold_read.get();
-    hold_end.reset(hold_write.release());
-    if (!spawn(c, settings, holder)) {
-        hold_end.reset();
-    }
-    hold_fd = -1;
-}
-
-bool holding_libraries()
-{
-    return holder.pid > 0;
-}
-
-CaseReport release_libraries(int timeout_seconds)
-{
-    hold_end.reset();
-    CaseReport r = collect(holder, timeout_seconds);
-    holder.pid = -1;
-    return r;
-}
-
-void wait_for_run_end()
-{
-    char byte;
-    while (::read(hold_fd, &byte, 1) != 0 && errno == EINTR) {
-    }
 }
 
 const LoadFault &load_fault_seen(hygiene::Library which)

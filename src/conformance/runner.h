@@ -48,15 +48,6 @@ void load_in_each_case(const LibraryFiles &files);
 
 CaseReport run_case(const Case &c, const Settings &settings, int timeout_seconds);
 
-// Starts c in a process that holds the libraries loaded while the other cases run, until
-// release_libraries, which ends it and returns its report; c's run calls wait_for_run_end.
-// So what their threads do long after a load (a handler, a timer, an exit) is seen.
-void hold_libraries(const Case &c, const Settings &settings);
-bool holding_libraries();
-CaseReport release_libraries(int timeout_seconds);
-// Inside the holding case: returns once the run is over.
-void wait_for_run_end();
-
 // The first load fault seen outside the load case of which, or one with an empty text.
 const LoadFault &load_fault_seen(hygiene::Library which);
 

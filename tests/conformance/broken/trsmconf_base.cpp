@@ -407,6 +407,11 @@ API int32_t trsm_install_config(int32_t, [[maybe_unused]] int32_t ntcis, [[maybe
     kept_ids = ids;
     kept_count = ntcis;
 #endif
+#if defined(BREAK_EXIT_HANDLER_IN_WRITE)
+    // Registered by a write call: ends the process with status 7 at exit.
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, [] { atexit([] { _exit(7); }); });
+#endif
     return stored != nullptr ? 0 : ENOENT;
 }
 
