@@ -309,6 +309,19 @@ std::string hanging(const Progress &p, double at, int limit)
     return at - oldest->second.second > limit ? oldest->second.first : std::string{};
 }
 
+// Whether the process is stopped (the state T of /proc/PID/stat), not hung.
+bool is_stopped(pid_t pid)
+{
+    char path[64], stat[512] = "";
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    ssize_t n = fd.get() >= 0 ? ::read(fd.get(), stat, sizeof stat - 1) : -1;
+    stat[n > 0 ? n : 0] = '\0';
+    // "PID (comm) S ...": the state follows the last ')', as comm may hold one.
+    const char *close = std::strrchr(stat, ')');
+    return close != nullptr && close[1] == ' ' && (close[2] == 'T' || close[2] == 't');
+}
+
 // A pipe whose two ends close on exec, each owned by its UniqueFd.
 bool make_pipe(UniqueFd &read_end, UniqueFd &write_end)
 {
@@ -421,7 +434,7 @@ CaseReport collect(Running &run, int timeout_seconds)
     std::string buffer, hung;
     Progress progress;
     progress.last_frame = monotonic_seconds();
-    bool report_open = true, output_open = true, timed_out = false;
+    bool report_open = true, output_open = true, timed_out = false, stopped = false;
     int status = 0;
     while (true) {
         pollfd fds[2] = {{report_open ? report : -1, POLLIN, 0}, {output_open ? output : -1, POLLIN, 0}};
@@ -452,6 +465,7 @@ CaseReport collect(Running &run, int timeout_seconds)
         hung = hanging(progress, monotonic_seconds(), timeout_seconds);
         if (!hung.empty()) {
             timed_out = true;
+            stopped = is_stopped(pid);
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;
@@ -478,6 +492,17 @@ CaseReport collect(Running &run, int timeout_seconds)
         r.detail = "exit() did not end the case's process within " + std::to_string(timeout_seconds) +
                    " s: what a library left to run at exit (an atexit handler, a destructor) waits";
         r.section = "exceptions-and-exits";
+    } else if (timed_out && stopped) {
+        r.result = Result::FAIL;
+        r.detail = "the case's process was stopped (SIGSTOP, SIGTSTP)" + where +
+                   ", and did not go on within " + std::to_string(timeout_seconds) +
+                   " s: a library that stops its process stops the JVM";
+        r.section = "exceptions-and-exits";
+    } else if (timed_out && last_step.rfind("loading ", 0) == 0 && progress.in_flight.empty()) {
+        r.result = Result::FAIL;
+        r.detail = last_step + " did not end within " + std::to_string(timeout_seconds) +
+                   " s (a hang, or a load slower than --timeout: a JVM's thread waits for a load as for a call)";
+        r.section = "answer-time";
     } else if (timed_out) {
         r.result = Result::FAIL;
         r.detail = (hung == "the case" ? "the case did not go on" : hung + " did not answer") + " within " +

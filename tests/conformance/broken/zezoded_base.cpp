@@ -425,6 +425,9 @@ API int get_all_route_links(link_kstat_t **links)
 #if defined(BREAK_EXIT_HANDLER_LATER)
     end_at_exit_once();
 #endif
+#if defined(BREAK_STOPS)
+    raise(SIGSTOP);
+#endif
 #if defined(UNUSUAL_RAISES_SIGPIPE)
     // A write to a peer that has gone, as to a closed socket: SIGPIPE, which a JVM ignores,
     // and EPIPE, which the library takes as the peer gone.
