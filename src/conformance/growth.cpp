@@ -30,6 +30,7 @@ void count_settled(const int base_fds, const int base_threads, int &fds, int &th
     for (double left = SETTLE_SECONDS; (fds > base_fds || threads > base_threads) && left > 0;
          left = deadline - monotonic_seconds()) {
         usleep(static_cast<useconds_t>(std::min(left, 0.05) * 1e6));
+        still_here();
         fds = hygiene::open_descriptors();
         threads = hygiene::live_threads();
     }

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -346,9 +347,19 @@ void exit_at_end()
     exit_requested = true;
 }
 
+namespace {
+std::string current_step;  // in a case's process: the step it is at, for still_here
+}
+
 void step(const std::string &what)
 {
+    current_step = what;
     frame('S', what);
+}
+
+void still_here()
+{
+    frame('S', current_step);
 }
 
 double monotonic_seconds()
@@ -360,8 +371,11 @@ double monotonic_seconds()
 
 void sleep_until(double at)
 {
+    // In slices, each followed by still_here: a wait longer than --timeout is no hang.
+    constexpr double SLICE = 0.25;
     for (double now = monotonic_seconds(); now < at; now = monotonic_seconds()) {
-        usleep(static_cast<useconds_t>((at - now) * 1e6) + 1);
+        usleep(static_cast<useconds_t>(std::min(at - now, SLICE) * 1e6) + 1);
+        still_here();
     }
 }
 

@@ -71,8 +71,10 @@ bool write_all(int fd, const char *data, size_t n);
 
 // Seconds on the monotonic clock: the time limits and the timing of each call.
 double monotonic_seconds();
-// Sleeps until the monotonic clock reads at.
+// Sleeps until the monotonic clock reads at, telling the parent meanwhile that the case is
+// still at its step (still_here), so that a wait of the case's own is no hang.
 void sleep_until(double at);
+void still_here();
 
 // Inside a case: a platform call starts or ends (the CallGuard of hygiene.h says so). The
 // time limit holds per call: a hang is a call that does not end within it. Allocates nothing.
