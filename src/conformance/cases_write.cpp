@@ -193,8 +193,6 @@ Outcome write_growth(const Context &ctx)
     if (!can_write(ctx, why)) {
         return why;
     }
-    // The process ends with exit(), so that what a write call leaves to run at exit is judged.
-    exit_at_end();
     int32_t id = ctx.settings.scratch_id;
     std::string on = "(" + std::to_string(id) + ")";
     auto answered = [on](const char *name, int32_t rc) {

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -33,6 +32,9 @@ constexpr int JVM_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGQUIT
                                SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM};
 constexpr size_t LOAD_OUTPUT_LIMIT = 64 * 1024;
 constexpr const char *LIBRARY_NAMES[2] = {"libtrsmconf.so", "libzezoded.so"};
+// Who changed the process, as findings keep it (texts of static storage), besides LOADING.
+constexpr const char *LOAD_THREAD[2] = {"a thread that loading libtrsmconf.so started",
+                                        "a thread that loading libzezoded.so started"};
 
 // Signals as bits: signal s is bit s-1 (NSIG is 65 on Linux).
 using SignalSet = uint64_t;
@@ -583,7 +585,7 @@ bool observe_load(Library which, const std::function<bool()> &opener)
     threads_from_load[which] = std::max(0, count_entries("/proc/self/task", 1) - threads_before);
     std::fflush(stdout);
     std::fflush(stderr);
-    compare(before, which == TRSMCONF ? "loading libtrsmconf.so" : "loading libzezoded.so", at_load[which]);
+    compare(before, LOADING[which], at_load[which]);
     take(after_loads);
     loads_ended = monotonic_seconds();
     if (redirected) {
@@ -625,9 +627,7 @@ Outcome load_outcome(Library which, const Settings &settings)
         step("watching for 1 s the threads that loading " + std::string(name) + " started (" +
              std::to_string(threads) + ")");
         sleep_until(loads_ended + LOAD_THREADS_SECONDS);
-        compare(after_loads, which == TRSMCONF ? "a thread that loading libtrsmconf.so started"
-                                               : "a thread that loading libzezoded.so started",
-                at_load[which]);
+        compare(after_loads, LOAD_THREAD[which], at_load[which]);
     }
     Judgement j = judge_findings(at_load[which], settings);
     std::string detail = j.failure;

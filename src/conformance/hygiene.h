@@ -61,8 +61,10 @@ void case_starts();
 // notes (changed dispositions with --signal-chaining) are added to the detail.
 Outcome judge(Outcome o, const Settings &settings);
 
-// Which library a load is of, and the case that judges its load.
+// Which library a load is of, the step (and who in the findings) of its load, and the case
+// that judges it.
 enum Library { TRSMCONF, ZEZODED };
+constexpr const char *LOADING[2] = {"loading libtrsmconf.so", "loading libzezoded.so"};
 constexpr const char *LOAD_CASES[2] = {"trsmconf.load.process", "zezoded.load.process"};
 
 // Opens a library (opener does it) with the process's standard output and error captured,

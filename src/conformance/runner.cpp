@@ -53,6 +53,12 @@ namespace {
 // outside its load case; 'A': the contract section of the result; 'R': the result letter,
 // then the detail; 'X': it now ends with exit(CASE_ENDED).
 constexpr char FRAME_KINDS[] = "SLOKBEDARX";
+// The letter of each library in the frames L, O and K, and the library of a letter.
+constexpr char LIBRARY_TAGS[2] = {'T', 'Z'};
+hygiene::Library tagged(char tag)
+{
+    return tag == LIBRARY_TAGS[hygiene::TRSMCONF] ? hygiene::TRSMCONF : hygiene::ZEZODED;
+}
 int report_fd = -1;
 LibraryFiles to_load;
 bool exit_requested = false;
@@ -117,15 +123,16 @@ void handle_as_the_jvm()
 }
 
 // Loads one library into p with opener, watched by the hygiene checks, and tells the parent
-// its file (frame 'L') or the linker's error ('O'), after tag: T or Z. False on an error.
-bool load_one(Platform &p, hygiene::Library which, const std::string &file, char tag,
+// its file (frame 'L') or the linker's error ('O'). False on an error.
+bool load_one(Platform &p, hygiene::Library which, const std::string &file,
               bool (*opener)(Platform &, const std::string &, std::string &), const Library &loaded)
 {
     if (file.empty()) {
         return true;
     }
     std::string error;
-    step(std::string("loading ") + (which == hygiene::TRSMCONF ? "libtrsmconf.so" : "libzezoded.so"));
+    const char tag = LIBRARY_TAGS[which];
+    step(hygiene::LOADING[which]);
     if (!hygiene::observe_load(which, [&] { return opener(p, file, error); })) {
         frame('O', tag + error);
         return false;
@@ -137,8 +144,8 @@ bool load_one(Platform &p, hygiene::Library which, const std::string &file, char
 // Loads the libraries the run needs into p, as a JVM loads them once libdivizira is loaded.
 bool load(Platform &p)
 {
-    return load_one(p, hygiene::TRSMCONF, to_load.trsmconf, 'T', open_trsmconf, p.trsmconf) &&
-           load_one(p, hygiene::ZEZODED, to_load.zezoded, 'Z', open_zezoded, p.zezoded);
+    return load_one(p, hygiene::TRSMCONF, to_load.trsmconf, open_trsmconf, p.trsmconf) &&
+           load_one(p, hygiene::ZEZODED, to_load.zezoded, open_zezoded, p.zezoded);
 }
 
 [[noreturn]] void child(const Case &c, const Settings &settings, pid_t parent, int report, int output)
@@ -167,7 +174,7 @@ bool load(Platform &p)
     for (hygiene::Library which : {hygiene::TRSMCONF, hygiene::ZEZODED}) {
         std::string section, broke = hygiene::load_broke(which, settings, section);
         if (!broke.empty() && c.id != std::string(hygiene::LOAD_CASES[which])) {
-            frame('K', std::string(1, which == hygiene::TRSMCONF ? 'T' : 'Z') + section + "\n" + broke);
+            frame('K', LIBRARY_TAGS[which] + section + "\n" + broke);
         }
     }
     step("");
@@ -270,16 +277,16 @@ void parse_frames(std::string &buffer, Progress &p, double at)
         } else if (buffer[0] == 'E') {
             p.in_flight.erase(static_cast<unsigned>(std::strtoul(payload.c_str(), nullptr, 10)));
         } else if ((buffer[0] == 'L' || buffer[0] == 'O') && !payload.empty()) {
-            bool trsmconf = payload[0] == 'T';
+            hygiene::Library which = tagged(payload[0]);
             if (buffer[0] == 'O') {
                 p.could_not_open = true;
                 p.loaded.error = payload.substr(1);
-                p.loaded.error_in = trsmconf ? hygiene::TRSMCONF : hygiene::ZEZODED;
+                p.loaded.error_in = which;
             } else {
-                (trsmconf ? p.loaded.trsmconf : p.loaded.zezoded) = payload.substr(1);
+                (which == hygiene::TRSMCONF ? p.loaded.trsmconf : p.loaded.zezoded) = payload.substr(1);
             }
         } else if (buffer[0] == 'K' && !payload.empty()) {
-            p.load_faults[payload[0] == 'T' ? hygiene::TRSMCONF : hygiene::ZEZODED] = payload.substr(1);
+            p.load_faults[tagged(payload[0])] = payload.substr(1);
         } else if (buffer[0] == 'X') {
             p.exits = true;
         } else if (buffer[0] == 'D') {

@@ -90,15 +90,31 @@ void *sleeper(void *)
     start_detached(sleeper);
 }
 
-#if defined(BREAK_HANDLER_AT_LOAD)
-void on_segv(int) {}
+// A thread's body that does ACT once, MICROSECONDS after it starts: what a library's own
+// thread does a while after the load or a call.
+template <useconds_t MICROSECONDS, void (*ACT)()>
+[[maybe_unused]] void *after(void *)
+{
+    usleep(MICROSECONDS);
+    ACT();
+    return nullptr;
+}
 
+[[maybe_unused]] void on_signal(int) {}
+
+// A handler of the library's own for sig, over whatever the process had.
+[[maybe_unused]] void install_handler_for(int sig)
+{
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigaction(sig, &sa, nullptr);
+}
+
+#if defined(BREAK_HANDLER_AT_LOAD)
 // Installed when the library is loaded, over the JVM's own handler.
 __attribute__((constructor)) void install_handler()
 {
-    struct sigaction sa {};
-    sa.sa_handler = on_segv;
-    sigaction(SIGSEGV, &sa, nullptr);
+    install_handler_for(SIGSEGV);
 }
 #endif
 
@@ -111,74 +127,61 @@ __attribute__((constructor)) void crash_at_load()
 #endif
 
 #if defined(BREAK_LATE_TIMER)
-// A thread started at load arms an interval timer once the load is over.
+// A thread started at load arms an interval timer once the load is over (300 ms: well after
+// it, also under an emulator).
+void arm_timer()
+{
+    itimerval in_a_minute{};
+    in_a_minute.it_value.tv_sec = 60;
+    setitimer(ITIMER_REAL, &in_a_minute, nullptr);
+}
+
 __attribute__((constructor)) void arm_timer_later()
 {
-    auto later = [](void *) -> void * {
-        usleep(300000);  // well after the load, also under an emulator
-        itimerval in_a_minute{};
-        in_a_minute.it_value.tv_sec = 60;
-        setitimer(ITIMER_REAL, &in_a_minute, nullptr);
-        return nullptr;
-    };
-    start_detached(later);
+    start_detached(after<300000, arm_timer>);
 }
 #endif
 
 #if defined(BREAK_LATE_HANDLER) || defined(BREAK_LATE_HANDLER_LONG)
-void on_usr2(int) {}
-
 // A thread started at load installs a handler once the load is over, in the loading process:
 // 300 ms after it, or 1.5 s, when the load cases have stopped watching.
+void install_usr2() { install_handler_for(SIGUSR2); }
+
 __attribute__((constructor)) void install_handler_later()
 {
-    auto later = [](void *) -> void * {
 #if defined(BREAK_LATE_HANDLER_LONG)
-        usleep(1500000);
+    start_detached(after<1500000, install_usr2>);
 #else
-        usleep(300000);  // well after the load, also under an emulator
+    start_detached(after<300000, install_usr2>);
 #endif
-        struct sigaction sa {};
-        sa.sa_handler = on_usr2;
-        sigaction(SIGUSR2, &sa, nullptr);
-        return nullptr;
-    };
-    start_detached(later);
 }
 #endif
 
 #if defined(UNUSUAL_LATE_LASTING)
 // A thread started at load opens a lasting descriptor and starts a lasting thread a moment
 // later, while a case's calls may be running.
+void make_lasting()
+{
+    static int kept = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    (void)kept;
+    start_sleeper();
+}
+
 __attribute__((constructor)) void make_lasting_later()
 {
-    start_detached([](void *) -> void * {
-        usleep(250000);
-        static int kept = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        (void)kept;
-        start_sleeper();
-        return nullptr;
-    });
+    start_detached(after<250000, make_lasting>);
 }
 #endif
 
 #if defined(BREAK_CALL_THREAD_LATE)
-void on_int(int) {}
-
 // The first get_route starts a thread that installs a SIGINT handler 150 ms later, when the
 // calls of a short case are over.
+void install_int() { install_handler_for(SIGINT); }
+
 void start_late_handler()
 {
     static pthread_once_t once = PTHREAD_ONCE_INIT;
-    pthread_once(&once, [] {
-        start_detached([](void *) -> void * {
-            usleep(150000);
-            struct sigaction sa {};
-            sa.sa_handler = on_int;
-            sigaction(SIGINT, &sa, nullptr);
-            return nullptr;
-        });
-    });
+    pthread_once(&once, [] { start_detached(after<150000, install_int>); });
 }
 #endif
 
@@ -228,33 +231,30 @@ __attribute__((constructor)) void end_at_exit()
 #if defined(BREAK_THREAD_EXITS) || defined(BREAK_THREAD_QUITS)
 // A thread started at load ends the loading process a while later: with exit(3), or with
 // _exit(0), which looks like a process that ended well.
+void end_process()
+{
+#if defined(BREAK_THREAD_QUITS)
+    _exit(0);
+#else
+    exit(3);
+#endif
+}
+
 __attribute__((constructor)) void exit_later()
 {
-    auto later = [](void *) -> void * {
-        usleep(300000);
-#if defined(BREAK_THREAD_QUITS)
-        _exit(0);
-#else
-        exit(3);
-#endif
-    };
-    start_detached(later);
+    start_detached(after<300000, end_process>);
 }
 #endif
 #if defined(BREAK_EXIT_HANDLER_FROM_THREAD)
 // Registered by a thread started at load, 100 ms after it.
+void register_exit_handler() { atexit([] { _exit(9); }); }
+
 __attribute__((constructor)) void end_at_exit_later()
 {
-    start_detached([](void *) -> void * {
-        usleep(100000);
-        atexit([] { _exit(9); });
-        return nullptr;
-    });
+    start_detached(after<100000, register_exit_handler>);
 }
 #endif
 #if defined(BREAK_FIRST_LOAD_ONLY)
-void on_usr1(int) {}
-
 // Installs a handler only in the first process that ever loads it (a state file it makes).
 __attribute__((constructor)) void install_handler_first_time()
 {
@@ -266,9 +266,7 @@ __attribute__((constructor)) void install_handler_first_time()
     int fd = open(first.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         close(fd);
-        struct sigaction sa {};
-        sa.sa_handler = on_usr1;
-        sigaction(SIGUSR1, &sa, nullptr);
+        install_handler_for(SIGUSR1);
     }
 }
 #endif
