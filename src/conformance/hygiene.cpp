@@ -1,6 +1,7 @@
 #include "hygiene.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -148,10 +149,38 @@ void disarm_posix_timer(int id)
     syscall(SYS_timer_settime, id, 0, &zero, nullptr);
 }
 
+// The kernel's sigset, as rt_sigaction takes it: one bit a signal.
+constexpr size_t KERNEL_SIGSET_BYTES = (NSIG - 1) / 8;
+
+bool kernel_action(int sig, KernelAction &a)
+{
+    a = KernelAction{};
+    return syscall(SYS_rt_sigaction, sig, nullptr, &a, KERNEL_SIGSET_BYTES) == 0;
+}
+
+// The C library sets the handlers of its own signals when it first needs them (the first
+// pthread_create, the first pthread_cancel), so a call may leave one of its handlers there;
+// any other change is the library's. The handler is the record's first word on every
+// architecture the kit is built for.
+bool c_library_handler(const KernelAction &a)
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(a.words[0]), &info) == 0 || info.dli_fname == nullptr) {
+        return false;
+    }
+    const char *slash = std::strrchr(info.dli_fname, '/');
+    return std::strncmp(slash != nullptr ? slash + 1 : info.dli_fname, "libc.so", 7) == 0;
+}
+
 void take(ProcessState &s)
 {
+    s.nreserved = 0;
     for (int sig = 1; sig < NSIG; sig++) {
         s.have[sig] = sigaction(sig, nullptr, &s.actions[sig]) == 0;
+        if (!s.have[sig] && sig < SIGRTMIN && s.nreserved < MAX_RESERVED_SIGNALS &&
+            kernel_action(sig, s.reserved[s.nreserved])) {
+            s.reserved_sig[s.nreserved++] = sig;
+        }
     }
     pthread_sigmask(SIG_BLOCK, nullptr, &s.mask);
     for (int i = 0; i < 3; i++) {
@@ -206,6 +235,19 @@ void compare(const ProcessState &before, const char *who, Findings &f, bool mask
             }
             sigaction(sig, &before.actions[sig], nullptr);
         }
+    }
+    for (int i = 0; !mask_only && i < before.nreserved; i++) {
+        KernelAction now_action;
+        const KernelAction &was = before.reserved[i];
+        if (!kernel_action(before.reserved_sig[i], now_action) ||
+            std::memcmp(&was, &now_action, sizeof now_action) == 0 || c_library_handler(now_action)) {
+            continue;
+        }
+        changed |= bit(before.reserved_sig[i]);
+        if (now_action.words[0] == was.words[0]) {
+            same_handler |= bit(before.reserved_sig[i]);
+        }
+        syscall(SYS_rt_sigaction, before.reserved_sig[i], &was, nullptr, KERNEL_SIGSET_BYTES);
     }
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
@@ -323,6 +365,17 @@ struct Judgement {
     void note(const std::string &text) { notes += (notes.empty() ? "" : "; ") + text; }
 };
 
+// The signals the C library keeps for itself, between the kernel's first real-time signal
+// and the first it hands out.
+SignalSet c_library_signals()
+{
+    SignalSet set = 0;
+    for (int sig = __SIGRTMIN; sig < SIGRTMIN; sig++) {
+        set |= bit(sig);
+    }
+    return set;
+}
+
 Judgement judge_findings(const Findings &f, const Settings &settings)
 {
     Judgement j;
@@ -339,7 +392,12 @@ Judgement judge_findings(const Findings &f, const Settings &settings)
             text += " (the JVM owns " + signal_names(owned, 8) +
                     ": a handler over its own makes it die later, far from the cause)";
         }
-        if (settings.signal_chaining) {
+        if ((f.dispositions & c_library_signals()) != 0) {
+            j.broken(text + " (the C library keeps " + signal_names(f.dispositions & c_library_signals(), 8) +
+                         " for itself, for thread cancellation and set*id across threads, and signal chaining "
+                         "does not cover it)",
+                     "signal-dispositions");
+        } else if (settings.signal_chaining) {
             j.note(text + "; allowed with --signal-chaining: the JVM must run with "
                           "LD_PRELOAD=$JAVA_HOME/lib/libjsig.so");
         } else {

@@ -25,9 +25,19 @@ constexpr double ANSWER_SECONDS = 1.0;
 // What a call must leave as it was. POSIX timers by the kernel's id, with whether each is
 // armed (1), not (0), or cannot be read by that id (-1: under an emulator, which maps ids).
 constexpr int MAX_POSIX_TIMERS = 64;
+// The signals below SIGRTMIN that sigaction refuses are the C library's own (32 and 33 with
+// glibc: thread cancellation, set*id across threads); their dispositions are read from the
+// kernel directly, as the kernel's record (larger than any architecture's).
+constexpr int MAX_RESERVED_SIGNALS = 4;
+struct KernelAction {
+    unsigned long words[8];
+};
 struct ProcessState {
     struct sigaction actions[NSIG];
     bool have[NSIG];                 // sigaction could read the signal's disposition
+    KernelAction reserved[MAX_RESERVED_SIGNALS];
+    int reserved_sig[MAX_RESERVED_SIGNALS];
+    int nreserved;
     sigset_t mask;                   // the calling thread's
     itimerval timers[3];             // ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF
     int posix_ids[MAX_POSIX_TIMERS];

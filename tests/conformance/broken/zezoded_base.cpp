@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -393,6 +394,24 @@ API int get_tci_links(int tci_key, int controller_id, link_kstat_t **links)
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);  // left blocked on return
+#endif
+#if defined(BREAK_RESERVED_SIGNAL)
+    {
+        // The C library's cancellation signal ignored, past its sigaction, which refuses it.
+        unsigned long action[8] = {reinterpret_cast<unsigned long>(SIG_IGN)};
+        syscall(SYS_rt_sigaction, 32, action, nullptr, (NSIG - 1) / 8);
+    }
+#endif
+#if defined(UNUSUAL_CANCELS_HELPER)
+    {
+        // A helper thread that waits for work, cancelled before the call returns: the C
+        // library sets the handlers of its own signals for this the first time.
+        pthread_t helper;
+        if (pthread_create(&helper, nullptr, [](void *) -> void * { pause(); return nullptr; }, nullptr) == 0) {
+            pthread_cancel(helper);
+            pthread_join(helper, nullptr);
+        }
+    }
 #endif
 #if defined(BREAK_FD_LEAK_ONE_TCI)
     if (tci_key == 11) {
