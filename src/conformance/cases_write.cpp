@@ -7,11 +7,15 @@
 // setup, and written back by each case's cleanup, for the cases after it.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,12 +31,95 @@ namespace {
 constexpr int32_t TCI_IDS[] = {0, 1};
 constexpr int32_t NTCI_IDS = 2;
 
-// An id array handed in: a heap block of the caller's, poisoned after the call and freed
-// when the case ends.
+// An id array handed in, on a page of its own, so that once its call has returned the page
+// can be sealed: poisoned and made unreadable. A later read of it (a kept pointer, in a call
+// or a thread of the library) faults, and the handler of LateReads records it, opens the page
+// again (it holds poison) and lets the read go on. Unmapped when the case ends.
+constexpr int MAX_SEALED = 2;
+std::atomic<char *> sealed_pages[MAX_SEALED];
+std::atomic<const char *> sealed_by[MAX_SEALED];
+std::atomic<const char *> read_late{nullptr};  // the call whose array was read after it returned
+size_t page_bytes = 0;
+struct sigaction before_watch;
+
+void on_fault(int, siginfo_t *info, void *)
+{
+    char *addr = static_cast<char *>(info->si_addr);
+    for (int i = 0; i < MAX_SEALED; i++) {
+        char *page = sealed_pages[i].load();
+        if (page != nullptr && addr >= page && addr < page + page_bytes) {
+            mprotect(page, page_bytes, PROT_READ | PROT_WRITE);
+            const char *none = nullptr;
+            read_late.compare_exchange_strong(none, sealed_by[i].load());
+            return;
+        }
+    }
+    // Not a sealed page: the fault takes its course with the disposition before the watch.
+    sigaction(SIGSEGV, &before_watch, nullptr);
+}
+
+// While it lives, reads of sealed pages are recorded; it is put in place before the arrays
+// it watches and ends after them, so that the case ends with SIGSEGV's disposition as it was.
+struct LateReads {
+    LateReads()
+    {
+        struct sigaction watch {};
+        watch.sa_sigaction = on_fault;
+        watch.sa_flags = SA_SIGINFO;
+        sigemptyset(&watch.sa_mask);
+        sigaction(SIGSEGV, &watch, &before_watch);
+    }
+    ~LateReads() { sigaction(SIGSEGV, &before_watch, nullptr); }
+    LateReads(const LateReads &) = delete;
+    LateReads &operator=(const LateReads &) = delete;
+    // The fault text when an array was read after its call had returned; noticed in step.
+    static std::string fault(const char *step)
+    {
+        const char *call = read_late.load();
+        return call == nullptr ? std::string()
+                               : std::string("the id array handed to ") + call +
+                                     " was read after that call had returned (seen after " + step +
+                                     "): a kept pointer into the caller's id array";
+    }
+};
+
 struct IdArray {
-    int32_t *ids = static_cast<int32_t *>(std::malloc(sizeof TCI_IDS));
-    IdArray() { std::memcpy(ids, TCI_IDS, sizeof TCI_IDS); }
-    ~IdArray() { std::free(ids); }
+    int32_t *ids = nullptr;
+    int slot = -1;
+    IdArray()
+    {
+        if (page_bytes == 0) {
+            page_bytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        }
+        void *page = mmap(nullptr, page_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        ids = static_cast<int32_t *>(page);
+        std::memcpy(ids, TCI_IDS, sizeof TCI_IDS);
+    }
+    // Poisoned and made unreadable, with the call it was handed to.
+    void seal(const char *call)
+    {
+        std::memset(ids, POISON, sizeof TCI_IDS);
+        for (int i = 0; slot < 0 && i < MAX_SEALED; i++) {
+            char *none = nullptr;
+            sealed_by[i].store(call);
+            if (sealed_pages[i].compare_exchange_strong(none, reinterpret_cast<char *>(ids))) {
+                slot = i;
+            }
+        }
+        if (slot >= 0) {
+            mprotect(ids, page_bytes, PROT_NONE);
+        }
+    }
+    ~IdArray()
+    {
+        if (slot >= 0) {
+            sealed_pages[slot].store(nullptr);
+        }
+        munmap(ids, page_bytes);
+    }
     IdArray(const IdArray &) = delete;
     IdArray &operator=(const IdArray &) = delete;
 };
@@ -102,35 +189,24 @@ Outcome write_sequence(const Context &ctx)
     int32_t id = ctx.settings.scratch_id;
     // The trees of initial (0) and of replace (1), and the id arrays, live to the case's end.
     HandedIn initial(ctx, 0), replacement(ctx, 1);
+    LateReads late_reads;
     IdArray installed, enabled;
     std::string fault, section;
-    // The call whose id array is poisoned, and that array, if any.
-    const char *poisoned_by = nullptr;
-    IdArray *poisoned = nullptr;
     auto record = [&](const char *name, decltype(p.trsm_install_config) fn, IdArray &a) {
         step(name);
         int32_t rc = fn(id, NTCI_IDS, a.ids);
-        if (rc != 0 && poisoned_by != nullptr) {
-            // The earlier call's array holds the ids again: if that is what this call needed,
-            // the library read the caller's array after that call had returned.
-            std::memcpy(poisoned->ids, TCI_IDS, sizeof TCI_IDS);
-            if (fn(id, NTCI_IDS, a.ids) == 0) {
-                fault = std::string(name) + " answered " + std::to_string(rc) + " while the id array handed to " +
-                        poisoned_by + " held poison, and 0 once it held the ids again: a kept pointer into the " +
-                        "caller's id array";
-                section = "trees-handed-in";
-                return false;
-            }
+        a.seal(name);
+        fault = LateReads::fault(name);
+        if (!fault.empty()) {
+            section = "trees-handed-in";
+            return false;
         }
-        std::memset(a.ids, POISON, sizeof TCI_IDS);
         if (rc != 0) {
             fault = std::string(name) + "(" + std::to_string(id) + ", 2, {0, 1}) answered " + std::to_string(rc) +
                     " (0: done)";
             section = name;
             return false;
         }
-        poisoned_by = name;
-        poisoned = &a;
         fault = read_back(ctx, replacement, name, section);
         return fault.empty();
     };
@@ -178,6 +254,10 @@ Outcome write_sequence(const Context &ctx)
             }
             ok = false;
         }
+    }
+    if (ok && !(fault = LateReads::fault("the sequence")).empty()) {
+        section = "trees-handed-in";
+        ok = false;
     }
     return ok ? pass("controller " + std::to_string(id) + " written, replaced, installed, enabled, saved, removed")
               : fail(fault, section);

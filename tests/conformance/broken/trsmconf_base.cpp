@@ -395,7 +395,7 @@ API int32_t trsm_replace_config([[maybe_unused]] controller_config_t *root)
     return 0;
 }
 
-#if defined(BREAK_KEEPS_IDS)
+#if defined(BREAK_KEEPS_IDS) || defined(BREAK_KEEPS_IDS_QUIETLY)
 // The caller's id array of the last install, checked again by enable.
 const int32_t *kept_ids = nullptr;
 int32_t kept_count = 0;
@@ -403,7 +403,7 @@ int32_t kept_count = 0;
 
 API int32_t trsm_install_config(int32_t, [[maybe_unused]] int32_t ntcis, [[maybe_unused]] int32_t *ids)
 {
-#if defined(BREAK_KEEPS_IDS)
+#if defined(BREAK_KEEPS_IDS) || defined(BREAK_KEEPS_IDS_QUIETLY)
     kept_ids = ids;
     kept_count = ntcis;
 #endif
@@ -422,6 +422,13 @@ API int32_t trsm_enable_config(int32_t, int32_t, int32_t *)
         if (kept_ids[i] < 0 || kept_ids[i] > 63) {
             return EINVAL;  // an installed TCI id out of range
         }
+    }
+#endif
+#if defined(BREAK_KEEPS_IDS_QUIETLY)
+    // Read, and the answer is 0 whatever they hold.
+    volatile int32_t seen = 0;
+    for (int32_t i = 0; kept_ids != nullptr && i < kept_count; i++) {
+        seen = seen + kept_ids[i];
     }
 #endif
     return stored != nullptr ? 0 : ENOENT;
