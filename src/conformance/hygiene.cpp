@@ -700,6 +700,10 @@ Outcome load_outcome(Library which, const Settings &settings)
                  (load_written[which] > static_cast<long>(printed.size())
                       ? ", its first " + std::to_string(printed.size()) + " bytes)"
                       : std::string(")"));
+        // The capture takes what any thread writes: the first library's threads run on.
+        if (which == 1 && threads_from_load[0] > 0) {
+            notes += std::string("; ") + LOAD_THREAD[0] + " was running then and may have written some of it";
+        }
     }
     if (!posix_timers_visible()) {
         notes += (notes.empty() ? "" : "; ") +
