@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include "checks.h"
 #include "hygiene.h"
@@ -36,17 +38,39 @@ void count_settled(const int base_fds, const int base_threads, int &fds, int &th
     }
 }
 
-// "" or what went wrong over the probe's calls: a fault of one call, or growth; section
-// gets the contract's section of it.
-std::string growth(const Probe &probe, std::string &section)
+// One call of the probe, in a thread of its own that has ended when it returns: what a
+// library keeps for each calling thread must go with the thread, since a JVM's threads come
+// and go. What the call threw is thrown here.
+std::string call_in_own_thread(const Probe &probe)
 {
-    step(probe.name + ", " + std::to_string(1 + 2 * HALF) + " times");
+    std::string fault;
+    std::exception_ptr thrown;
+    std::thread caller([&] {
+        try {
+            fault = probe.call();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    });
+    caller.join();
+    if (thrown) {
+        std::rethrow_exception(thrown);
+    }
+    return fault;
+}
+
+// "" or what went wrong over the probe's calls: a fault of one call, or growth; section
+// gets the contract's section of it. With own_threads, each call is made in a new thread.
+std::string growth(const Probe &probe, bool own_threads, std::string &section)
+{
+    const std::string calls_text = own_threads ? " (each call in a new thread, ended after it)" : "";
+    step(probe.name + ", " + std::to_string(1 + 2 * HALF) + " times" + calls_text);
     int calls = 0, planned = 1 + 2 * HALF;
     std::string fault;
     auto make = [&](int n) {
         for (int i = 0; fault.empty() && i < n; i++) {
             calls++;
-            fault = probe.call();
+            fault = own_threads ? call_in_own_thread(probe) : probe.call();
         }
         return fault.empty();
     };
@@ -64,20 +88,21 @@ std::string growth(const Probe &probe, std::string &section)
         // started at load, a moment after it), which then stays as it is over more calls;
         // a leak grows again, and what lingers for a while after each call changes.
         planned += 2 * HALF;
-        step(probe.name + ", " + std::to_string(2 * HALF) + " times more, to tell a leak from what is made once");
+        step(probe.name + ", " + std::to_string(2 * HALF) + " times more, to tell a leak from what is made once" +
+             calls_text);
         if (make(2 * HALF)) {
             count_settled(fds[1], threads[1], fds[2], threads[2]);
         }
     }
     if (!fault.empty()) {
         section = probe.section;
-        return "at call " + std::to_string(calls) + " of " + std::to_string(planned) + ": " + fault;
+        return "at call " + std::to_string(calls) + " of " + std::to_string(planned) + calls_text + ": " + fault;
     }
     section = "descriptors-and-threads";
     auto grew = [&](const char *what, const int counts[3]) {
         return what + std::string(" grew from ") + std::to_string(counts[0]) + " to " + std::to_string(counts[1]) +
                " over calls " + std::to_string(HALF + 2) + " to " + std::to_string(2 * HALF + 1) + " of " +
-               probe.name + ", and were " + std::to_string(counts[2]) + " after calls " +
+               probe.name + calls_text + ", and were " + std::to_string(counts[2]) + " after calls " +
                std::to_string(2 * HALF + 2) + " to " + std::to_string(4 * HALF + 1) + ", after " +
                std::to_string(HALF + 1) +
                " calls that made whatever lasts (a lasting descriptor, thread or cache is made once; one more per "
@@ -101,13 +126,17 @@ Outcome no_growth(const std::vector<Probe> &probes)
     }
     int threads_before = hygiene::live_threads();
     std::vector<std::string> names;
-    for (const Probe &p : probes) {
-        std::string section;
-        std::string fault = growth(p, section);
-        if (!fault.empty()) {
-            return fail(fault, section);
+    for (bool own_threads : {false, true}) {
+        for (const Probe &p : probes) {
+            std::string section;
+            std::string fault = growth(p, own_threads, section);
+            if (!fault.empty()) {
+                return fail(fault, section);
+            }
+            if (!own_threads) {
+                names.push_back(p.name);
+            }
         }
-        names.push_back(p.name);
     }
     if (names.empty()) {
         return unresolved("none of the calls to repeat is exported");
@@ -119,5 +148,5 @@ Outcome no_growth(const std::vector<Probe> &probes)
         sleep_until(monotonic_seconds() + SETTLE_SECONDS);
     }
     return pass(std::to_string(1 + 2 * HALF) + " calls each of " + join(names, 8) +
-                ": no more descriptors or threads after the first");
+                ", then as many each in a new thread: no more descriptors or threads after the first");
 }

@@ -1,6 +1,7 @@
 // The growth of open descriptors and threads over repeated calls: each probe is made once
-// to warm up, then twice HALF times, counted after each half. A lasting descriptor, thread
-// or cache is made once; one that still grows in the second half is one per call.
+// to warm up, then twice HALF times, counted after each half; then all of it again with
+// each call in a new thread that ends after it. A lasting descriptor, thread or cache is
+// made once; one that still grows in the second half is one per call (or calling thread).
 #ifndef CONFORMANCE_GROWTH_H
 #define CONFORMANCE_GROWTH_H
 

@@ -488,6 +488,21 @@ API int get_all_route_links(link_kstat_t **links)
 #if defined(BREAK_FD_LEAK)
     open("/dev/null", O_RDONLY | O_CLOEXEC);  // never closed
 #endif
+#if defined(BREAK_FD_PER_THREAD) || defined(UNUSUAL_FD_PER_THREAD)
+    // A descriptor for each calling thread, opened at its first call; the sound one closes
+    // it when the thread ends, the broken one never does.
+    static pthread_key_t key;
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+#if defined(UNUSUAL_FD_PER_THREAD)
+    pthread_once(&once, [] { pthread_key_create(&key, [](void *fd) { close(static_cast<int>(reinterpret_cast<intptr_t>(fd)) - 1); }); });
+#else
+    pthread_once(&once, [] { pthread_key_create(&key, nullptr); });
+#endif
+    if (pthread_getspecific(key) == nullptr) {
+        int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        pthread_setspecific(key, reinterpret_cast<void *>(static_cast<intptr_t>(fd) + 1));
+    }
+#endif
 #if defined(UNUSUAL_SHORT_THREADS)
     // A helper thread per call that ends 30 ms later: no growth, though the last calls'
     // helpers are still there when the call returns.
