@@ -1,5 +1,6 @@
 // The RSM daemon's door as RSMConfigLocked() probes it: which of its outcomes the door at
 // --door gives, reported as a fact (a failure only with --expect-daemon).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +31,10 @@ Outcome door_probe(const Context &ctx)
     int err = errno;
     ::close(fd);
     if (rc < 0 && err == EBADF) {
-        return fact(false, path + " is not a door; RSMConfigLocked() is false");
+        struct stat st;
+        bool link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        return fact(false, path + " is not a door" + (link ? " (a symbolic link, which the probe does not follow)" : "") +
+                               "; RSMConfigLocked() is false");
     }
     if (rc < 0) {
         return fact(false, "door_info on " + path + " failed with errno " + std::to_string(err) + " (" +
@@ -39,8 +43,10 @@ Outcome door_probe(const Context &ctx)
     if (info.di_target == -1) {
         return fact(false, "the server of the door " + path + " has exited; RSMConfigLocked() is false");
     }
-    return fact(true, "a live server, process " + std::to_string(info.di_target) + ", serves the door " + path +
-                          "; RSMConfigLocked() is true");
+    // 0 is no process: a live server whose process cannot be learnt (its queue is full).
+    std::string server = info.di_target == 0 ? std::string("a live server, of a process that cannot be learnt")
+                                             : "a live server, process " + std::to_string(info.di_target) + ",";
+    return fact(true, server + " serves the door " + path + "; RSMConfigLocked() is true");
 }
 
 } // namespace

@@ -70,6 +70,13 @@ jq -e --argjson n "$cases" \
     '.interface_version == 1 and (.cases | length) == $n and .summary.passed + .summary.unsupported == $n' \
     "$scratch/report.json" > /dev/null || fail "the JSON report is not the one expected"
 
+# A link to the live door is not followed, whoever planted it.
+ln -s "$door" "$scratch/link"
+"$kit" --trsmconf "$trsmconf" --zezoded "$zezoded" --door "$scratch/link" --case door.probe > "$scratch/link.report" ||
+    fail "a link at the door path failed the run without --expect-daemon"
+grep -q 'is not a door (a symbolic link, which the probe does not follow)' "$scratch/link.report" ||
+    { cat "$scratch/link.report"; fail "a link at the door path was followed"; }
+
 # The daemon gone, its socket left behind: a fact without --expect-daemon, a failure with it.
 kill "$daemon"; wait "$daemon" || true; daemon=""
 kit --case door.probe > "$scratch/exited" || fail "the exited server failed the run without --expect-daemon"

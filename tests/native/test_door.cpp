@@ -415,6 +415,7 @@ TEST_F(Door, ProbeLogsItsReasoningAndAnswers)
     UniqueFd datagram = bind_socket(at("dgram"), SOCK_DGRAM, false);
     make_file(at("plain"));
     ASSERT_EQ(mkdir(at("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(at("live").c_str(), at("link").c_str()), 0);  // not followed
 
     struct Case {
         const char *name;
@@ -425,6 +426,7 @@ TEST_F(Door, ProbeLogsItsReasoningAndAnswers)
         {"missing", JNI_FALSE, {open_failed(at("missing"))}},
         {"plain", JNI_FALSE, {opened(at("plain")), not_a_door(at("plain"))}},
         {"folder", JNI_FALSE, {opened(at("folder")), not_a_door(at("folder"))}},
+        {"link", JNI_FALSE, {opened(at("link")), not_a_door(at("link"))}},
         {"stale", JNI_FALSE, {opened(at("stale")), SERVER_EXITED}},
         {"dgram", JNI_FALSE, {opened(at("dgram")), door_errno(at("dgram"), EPROTOTYPE)}},
         {"live", JNI_TRUE, {opened(at("live")), IS_TRUE}},

@@ -10,7 +10,7 @@
 #else
 #include <door.h>
 #include <fcntl.h>
-constexpr int DOOR_OPEN_FLAGS = O_RDONLY | O_CLOEXEC;
+constexpr int DOOR_OPEN_FLAGS = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;  // a link at the path is not followed
 #endif
 
 // The RSM daemon's door file.

@@ -10,8 +10,10 @@
 #include <cstddef>
 
 // How the door file is opened: a read-only open of a socket file fails on Linux (ENXIO),
-// so O_PATH; the door is never opened for writing either way.
-constexpr int DOOR_OPEN_FLAGS = O_PATH | O_CLOEXEC;
+// so O_PATH; the door is never opened for writing either way. A symbolic link at the path is
+// not followed (whoever could plant it could point it at any socket): the descriptor is the
+// link's own, and door_info finds no socket there.
+constexpr int DOOR_OPEN_FLAGS = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
 // The description of a door; only the server's process id is known here.
 struct door_info_t {

@@ -70,7 +70,7 @@ bool fill_address(const std::string &path, sockaddr_un *addr)
 // other file or a door owned by someone else is never taken over.
 bool is_stale_socket(const sockaddr_un &addr)
 {
-    UniqueFd door(::open(addr.sun_path, DOOR_OPEN_FLAGS | O_NOFOLLOW));
+    UniqueFd door(::open(addr.sun_path, DOOR_OPEN_FLAGS));
     door_info_t info{};
     return door && door_info(door.get(), &info) == 0 && info.di_target == -1;
 }
