@@ -17,11 +17,12 @@ namespace {
 constexpr const char *NO_FABRIC =
     "a fabric with TCIs exercises it: for the stand-in, a fabric file that parses, named by ZEZODED_FABRIC";
 
-// A route record with room on both sides, filled with GUARD, to see a write outside it.
+// A route record with a record's room on both sides, as the library gives it, filled with
+// GUARD, to see a write outside it.
 struct GuardedRoute {
-    unsigned char before[64];
+    unsigned char before[sizeof(route_kstat_t)];
     route_kstat_t route;
-    unsigned char guard[64];
+    unsigned char guard[sizeof(route_kstat_t)];
 };
 constexpr unsigned char GUARD = 0xa5;
 
@@ -158,7 +159,11 @@ Outcome route_bounds(const Context &ctx)
         step(name);
         GuardedRoute g;
         std::memset(&g, GUARD, sizeof g);
-        int rc = p.get_route(controller, host.c_str(), &g.route);
+        std::string handed = host;  // a copy, to see a write into what is const to the library
+        int rc = p.get_route(controller, handed.c_str(), &g.route);
+        if (std::strcmp(handed.c_str(), host.c_str()) != 0) {
+            return fail(name + " wrote into the host name it was handed (a const char *)", "get_route");
+        }
         auto touched = [](const unsigned char *b) {
             return std::any_of(b, b + sizeof g.guard, [](unsigned char c) { return c != GUARD; });
         };

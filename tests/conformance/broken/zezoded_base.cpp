@@ -581,6 +581,12 @@ API int get_route(int controller_id, const char *hostname, route_kstat_t *route)
 #if defined(BREAK_ROUTE_UNDERRUN)
     memset(reinterpret_cast<char *>(route) - 4, 0, 4);  // before the record
 #endif
+#if defined(BREAK_WRITES_HOST)
+    const_cast<char *>(hostname)[0] = 'X';  // into the caller's const name
+#endif
+#if defined(BREAK_ROUTE_FAR_UNDERRUN)
+    memset(reinterpret_cast<char *>(route) - 70, 0, 4);  // further before it
+#endif
     route->route_state = 1;
     route->ntcis = 2;
     route->nlinks[0] = 1;
