@@ -49,6 +49,7 @@ struct Findings {
     SignalSet same_handler = 0;  // of those, the ones whose handler stayed: flags or mask changed
     const char *mask_call = nullptr;
     SignalSet blocked = 0, unblocked = 0;
+    const char *fp_call = nullptr;
     const char *timer_call = nullptr;
     int timers = 0;  // bit i: TIMER_WHICH[i]
     const char *posix_call = nullptr;
@@ -183,6 +184,7 @@ void take(ProcessState &s)
         }
     }
     pthread_sigmask(SIG_BLOCK, nullptr, &s.mask);
+    s.fp = read_fp_control();
     for (int i = 0; i < 3; i++) {
         getitimer(TIMER_WHICH[i], &s.timers[i]);
     }
@@ -263,6 +265,10 @@ void compare(const ProcessState &before, const char *who, Findings &f, bool mask
     if (blocked != 0 || unblocked != 0) {
         pthread_sigmask(SIG_SETMASK, &before.mask, nullptr);
     }
+    bool fp_changed = read_fp_control() != before.fp;
+    if (fp_changed) {
+        write_fp_control(before.fp);
+    }
     int timers = 0;
     for (int i = 0; !mask_only && i < 3; i++) {
         itimerval t;
@@ -288,7 +294,7 @@ void compare(const ProcessState &before, const char *who, Findings &f, bool mask
             disarm_posix_timer(ids[i]);
         }
     }
-    if (changed == 0 && blocked == 0 && unblocked == 0 && timers == 0 && posix_id < 0) {
+    if (changed == 0 && blocked == 0 && unblocked == 0 && !fp_changed && timers == 0 && posix_id < 0) {
         return;
     }
     Locked lock;
@@ -301,6 +307,9 @@ void compare(const ProcessState &before, const char *who, Findings &f, bool mask
         f.mask_call = who;
         f.blocked = blocked;
         f.unblocked = unblocked;
+    }
+    if (fp_changed && f.fp_call == nullptr) {
+        f.fp_call = who;
     }
     if (timers != 0 && f.timer_call == nullptr) {
         f.timer_call = who;
@@ -419,6 +428,13 @@ Judgement judge_findings(const Findings &f, const Settings &settings)
                                           "null check or safepoint)"
                                         : " (a Java thread keeps SIGQUIT blocked for the JVM's signal dispatcher)"),
                  "signal-mask");
+    }
+    if (f.fp_call != nullptr) {
+        j.broken(std::string(f.fp_call) +
+                     " left the calling thread's floating-point control changed (rounding, flush-to-zero or "
+                     "traps): the Java code that runs next on the thread computes other results (a library "
+                     "linked with -ffast-math sets flush-to-zero when it is loaded)",
+                 "floating-point-control");
     }
     if (f.timer_call != nullptr) {
         for (int i = 0; i < 3; i++) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cases.h"
+#include "fp_control.h"
 
 namespace hygiene {
 
@@ -39,6 +40,7 @@ struct ProcessState {
     int reserved_sig[MAX_RESERVED_SIGNALS];
     int nreserved;
     sigset_t mask;                   // the calling thread's
+    FpControl fp;                    // the calling thread's
     itimerval timers[3];             // ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF
     int posix_ids[MAX_POSIX_TIMERS];
     int posix_armed[MAX_POSIX_TIMERS];

@@ -1,9 +1,10 @@
 // The boundary around every platform call, over the scripted fakes: a C++ exception thrown
 // from any of the fourteen functions becomes that call's failure, after one line naming it,
 // on the method's usual failure path (errno EIO where the path reports errno); a call that
-// leaves the thread's signals blocked has the mask restored, with one line, and the method
-// answers as it would have. Linked with free and realloc wrapped (status arrays followed).
+// leaves the thread's signals blocked, or its rounding mode changed, has it restored, with
+// one line, and the method answers as it would have. Linked with free and realloc wrapped (status arrays followed).
 #include <algorithm>
+#include <cfenv>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -217,25 +218,43 @@ TEST_F(PlatformCalls, AnExceptionIsThatCallsFailureAfterOneLine)
     }
 }
 
-TEST_F(PlatformCalls, AMaskChangedByACallIsRestoredWithOneLine)
+// What a call may leave changed in the calling thread, put back with one line: the signal
+// mask, and the floating-point control (its rounding mode here, which every architecture has).
+TEST_F(PlatformCalls, ThreadStateChangedByACallIsRestoredWithOneLine)
 {
     const sigset_t before = thread_mask();
-    for (const Row &row : rows()) {
-        SCOPED_TRACE(row.function);
-        Outcome plain = run(row, CallFault::none);
-        ASSERT_TRUE(plain.exception.empty()) << plain.exception;
-        Outcome blocked = run(row, CallFault::blocks_signals);
-        sigset_t after = thread_mask();
-        EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0) << "the mask stayed changed";
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        // The same answer, with the one line right after what the call's path logs first.
-        std::vector<std::string> lines = blocked.lines;
-        auto line = std::find(lines.begin(), lines.end(), changed_mask(row.function));
-        ASSERT_NE(line, lines.end());
-        lines.erase(line);
-        EXPECT_EQ(lines, plain.lines);
-        EXPECT_EQ(blocked.exception, "");
-        EXPECT_EQ(blocked.null, plain.null);
+    const int rounding = std::fegetround();
+    struct Change {
+        CallFault fault;
+        const char *what;
+        std::function<bool()> restored;
+    } changes[] = {
+        {CallFault::blocks_signals, "the signal mask",
+         [&] {
+             sigset_t now = thread_mask();
+             return std::memcmp(&now, &before, sizeof now) == 0;
+         }},
+        {CallFault::rounds_up, "the floating-point control", [&] { return std::fegetround() == rounding; }},
+    };
+    for (const Change &change : changes) {
+        for (const Row &row : rows()) {
+            SCOPED_TRACE(std::string(row.function) + ": " + change.what);
+            Outcome plain = run(row, CallFault::none);
+            ASSERT_TRUE(plain.exception.empty()) << plain.exception;
+            Outcome changed = run(row, change.fault);
+            EXPECT_TRUE(change.restored()) << "it stayed changed";
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            std::fesetround(rounding);
+            // The same answer, with the one line right after what the call's path logs first.
+            std::vector<std::string> lines = changed.lines;
+            auto line = std::find(lines.begin(), lines.end(),
+                                  "divizira: platform call " + std::string(row.function) + " changed " + change.what + "\n");
+            ASSERT_NE(line, lines.end());
+            lines.erase(line);
+            EXPECT_EQ(lines, plain.lines);
+            EXPECT_EQ(changed.exception, "");
+            EXPECT_EQ(changed.null, plain.null);
+        }
     }
     // The JVM still runs Java on this thread: a collection reaches its safepoint.
     LocalRef<jclass> system_class(env, env->FindClass("java/lang/System"));

@@ -1,5 +1,6 @@
 // The boundary around every platform call (see the header). The mask is read before and
-// after every call, two system calls: cheap beside what any platform call does.
+// after every call, two system calls: cheap beside what any platform call does; the
+// floating-point control is two register reads each time.
 #include "divizira_platform_calls.h"
 
 #include <cerrno>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char *MSG_PLATFORM_THREW = "divizira: platform call %s threw an exception\n";
 constexpr const char *MSG_PLATFORM_MASK = "divizira: platform call %s changed the signal mask\n";
+constexpr const char *MSG_PLATFORM_FP = "divizira: platform call %s changed the floating-point control\n";
 
 // The kernel fills only the bytes of its own signal set (8 of sigset_t's 128), and
 // sigemptyset clears no more than those: the rest is cleared here, so that two masks
@@ -42,6 +44,7 @@ auto handing_over(const char *name, decltype(std::declval<Call>()()) failure, Re
 PlatformCallGuard::PlatformCallGuard(const char *name) : name_(name)
 {
     have_mask_ = read_mask(&before_);
+    fp_before_ = read_fp_control();
 }
 
 void PlatformCallGuard::finish(bool threw)
@@ -53,6 +56,10 @@ void PlatformCallGuard::finish(bool threw)
         pthread_sigmask(SIG_SETMASK, &before_, nullptr);
         mask_changed = true;
     }
+    bool fp_changed = read_fp_control() != fp_before_;
+    if (fp_changed) {
+        write_fp_control(fp_before_);
+    }
     // Composed apart: the module buffer may hold the failure text the caller raises next.
     MessageBuffer line;
     if (threw) {
@@ -60,6 +67,9 @@ void PlatformCallGuard::finish(bool threw)
     }
     if (mask_changed) {
         log_into(line, MSG_PLATFORM_MASK, name_);
+    }
+    if (fp_changed) {
+        log_into(line, MSG_PLATFORM_FP, name_);
     }
     errno = threw ? EIO : err;
 }

@@ -5,7 +5,8 @@
 //   its failure value (PLATFORM_CALL_FAILED, or a count of 0 for the counting calls) with
 //   errno EIO, and hands nothing over (the out-pointers are as they were before the call);
 //   thread cancellation's forced unwind passes on;
-// - a signal mask that the call left changed in the calling thread is restored, and logged.
+// - a signal mask that the call left changed in the calling thread is restored, and logged;
+//   so is the thread's floating-point control (rounding, flush-to-zero, traps).
 #ifndef DIVIZIRA_PLATFORM_CALLS_H
 #define DIVIZIRA_PLATFORM_CALLS_H
 
@@ -14,18 +15,19 @@
 
 #include <cxxabi.h>
 
+#include "fp_control.h"
 #include "kstat_records.h"
 #include "trsmconf.h"
 
 // What a call that threw answers, where its result is a status; counts answer 0.
 constexpr int32_t PLATFORM_CALL_FAILED = -2;
 
-// The calling thread's signal mask around one platform call.
+// The calling thread's signal mask and floating-point control around one platform call.
 class PlatformCallGuard {
 public:
-    // Reads the mask.
+    // Reads them.
     explicit PlatformCallGuard(const char *name);
-    // After the call: a changed mask is restored; then the lines of what went wrong, the
+    // After the call: what changed is restored; then the lines of what went wrong, the
     // exception first. errno ends as the call left it, or EIO when it threw.
     void finish(bool threw);
 
@@ -33,6 +35,7 @@ private:
     const char *name_;
     sigset_t before_;
     bool have_mask_;
+    FpControl fp_before_;
 };
 
 // call() behind the boundary; undo() puts back what the call may have handed over when it

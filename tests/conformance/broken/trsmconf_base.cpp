@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cfenv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -282,6 +283,9 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
     first_use();
 #if defined(UNUSUAL_LINGERING_FD) || defined(BREAK_LINGERING_FD)
     open_for_a_while();
+#endif
+#if defined(BREAK_ROUNDS_UP)
+    fesetround(FE_UPWARD);  // left so for the caller's thread
 #endif
     if (controller_id < 0 || controller_id >= CONTROLLERS) {
         errno = EINVAL;

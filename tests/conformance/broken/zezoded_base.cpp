@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cfenv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,16 @@ template <useconds_t MICROSECONDS, void (*ACT)()>
 __attribute__((constructor)) void install_handler()
 {
     install_handler_for(SIGSEGV);
+}
+#endif
+
+#if defined(BREAK_ROUNDS_AT_LOAD)
+// The loading thread's floating-point control changed, as the start-up code that
+// -ffast-math links in does (flush-to-zero there; the rounding mode here, on every
+// architecture).
+__attribute__((constructor)) void round_upward()
+{
+    fesetround(FE_UPWARD);
 }
 #endif
 

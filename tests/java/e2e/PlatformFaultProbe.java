@@ -32,6 +32,9 @@ public final class PlatformFaultProbe {
             System.out.println("UnsatisfiedLinkError: " + e.getMessage());
         }
         exerciseSignals();
+        // Computed at run time on this thread, with the rounding the JVM expects.
+        double one = Double.parseDouble("1");
+        System.out.println("one third: " + one / 3.0);
         System.out.println("the JVM survived");
     }
 

@@ -94,4 +94,16 @@ class PlatformFaultsTest {
         assertTrue(lines.contains("null checks caught: 200"));
         assertTrue(lines.contains("the JVM survived"));
     }
+
+    @Test
+    void aPlatformCallThatChangesTheRoundingHasItPutBack() throws Exception {
+        List<String> lines = probe(env("DIVIZIRA_ROUNDING_TRSMCONF_DIR"), "config", "1");
+        assertTrue(lines.contains("no exception"), String.join("\n", lines));
+        assertTrue(lines.stream().anyMatch(
+                l -> l.endsWith(": divizira: platform call trsm_get_config changed the floating-point control")));
+        // Rounding upward, left in place, gives 0.33333333333333337 (x86-64's -Xcheck:jni
+        // puts MXCSR back itself, with a VM warning that fails the run).
+        assertTrue(lines.contains("one third: 0.3333333333333333"), String.join("\n", lines));
+        assertTrue(lines.contains("the JVM survived"));
+    }
 }

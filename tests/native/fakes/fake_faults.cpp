@@ -1,5 +1,6 @@
 #include "fakes/fake_faults.h"
 
+#include <cfenv>
 #include <csignal>
 #include <stdexcept>
 
@@ -31,5 +32,8 @@ void fake_fault_play(const char *function)
         sigset_t all;
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    }
+    if (script.fault == CallFault::rounds_up) {
+        fesetround(FE_UPWARD);
     }
 }

@@ -1,12 +1,12 @@
 // Faults of a site's platform library that both fakes can play in any of their calls:
-// a C++ exception thrown out of the call, or the calling thread's signals all blocked
-// before the call goes on as scripted.
+// a C++ exception thrown out of the call, or the calling thread's signals all blocked, or
+// its rounding mode changed, before the call goes on as scripted.
 #ifndef DIVIZIRA_FAKE_FAULTS_H
 #define DIVIZIRA_FAKE_FAULTS_H
 
 #include <string>
 
-enum class CallFault { none, throws, blocks_signals };
+enum class CallFault { none, throws, blocks_signals, rounds_up };
 
 // The fault and the platform function that plays it ("trsm_get_config", "get_route", ...);
 // forgotten by fake_fault_reset().
