@@ -7,11 +7,8 @@
 // setup, and written back by each case's cleanup, for the cases after it.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +19,10 @@
 #include "cases.h"
 #include "checks.h"
 #include "growth.h"
+#include "hygiene.h"
 #include "runner.h"
 #include "scratch.h"
+#include "sealed.h"
 #include "tree.h"
 
 namespace {
@@ -31,94 +30,26 @@ namespace {
 constexpr int32_t TCI_IDS[] = {0, 1};
 constexpr int32_t NTCI_IDS = 2;
 
-// An id array handed in, on a page of its own, so that once its call has returned the page
-// can be sealed: poisoned and made unreadable. A later read of it (a kept pointer, in a call
-// or a thread of the library) faults, and the handler of LateReads records it, opens the page
-// again (it holds poison) and lets the read go on. Unmapped when the case ends.
-constexpr int MAX_SEALED = 2;
-std::atomic<char *> sealed_pages[MAX_SEALED];
-std::atomic<const char *> sealed_by[MAX_SEALED];
-std::atomic<const char *> read_late{nullptr};  // the call whose array was read after it returned
-size_t page_bytes = 0;
-struct sigaction before_watch;
-
-void on_fault(int, siginfo_t *info, void *)
-{
-    char *addr = static_cast<char *>(info->si_addr);
-    for (int i = 0; i < MAX_SEALED; i++) {
-        char *page = sealed_pages[i].load();
-        if (page != nullptr && addr >= page && addr < page + page_bytes) {
-            mprotect(page, page_bytes, PROT_READ | PROT_WRITE);
-            const char *none = nullptr;
-            read_late.compare_exchange_strong(none, sealed_by[i].load());
-            return;
-        }
-    }
-    // Not a sealed page: the fault takes its course with the disposition before the watch.
-    sigaction(SIGSEGV, &before_watch, nullptr);
-}
-
-// While it lives, reads of sealed pages are recorded; it is put in place before the arrays
-// it watches and ends after them, so that the case ends with SIGSEGV's disposition as it was.
-struct LateReads {
-    LateReads()
-    {
-        struct sigaction watch {};
-        watch.sa_sigaction = on_fault;
-        watch.sa_flags = SA_SIGINFO;
-        sigemptyset(&watch.sa_mask);
-        sigaction(SIGSEGV, &watch, &before_watch);
-    }
-    ~LateReads() { sigaction(SIGSEGV, &before_watch, nullptr); }
-    LateReads(const LateReads &) = delete;
-    LateReads &operator=(const LateReads &) = delete;
-    // The fault text when an array was read after its call had returned; noticed in step.
-    static std::string fault(const char *step)
-    {
-        const char *call = read_late.load();
-        return call == nullptr ? std::string()
-                               : std::string("the id array handed to ") + call +
-                                     " was read after that call had returned (seen after " + step +
-                                     "): a kept pointer into the caller's id array";
-    }
-};
-
+// An id array handed in: a block of pages of its own, poisoned and sealed once its call has
+// returned (sealed.h), released when the case ends.
 struct IdArray {
-    int32_t *ids = nullptr;
-    int slot = -1;
+    int32_t *ids = static_cast<int32_t *>(sealed::page_block(sizeof TCI_IDS));
     IdArray()
     {
-        if (page_bytes == 0) {
-            page_bytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        }
-        void *page = mmap(nullptr, page_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (page == MAP_FAILED) {
+        if (ids == nullptr) {
             throw std::bad_alloc();
         }
-        ids = static_cast<int32_t *>(page);
         std::memcpy(ids, TCI_IDS, sizeof TCI_IDS);
     }
-    // Poisoned and made unreadable, with the call it was handed to.
     void seal(const char *call)
     {
         std::memset(ids, POISON, sizeof TCI_IDS);
-        for (int i = 0; slot < 0 && i < MAX_SEALED; i++) {
-            char *none = nullptr;
-            sealed_by[i].store(call);
-            if (sealed_pages[i].compare_exchange_strong(none, reinterpret_cast<char *>(ids))) {
-                slot = i;
-            }
-        }
-        if (slot >= 0) {
-            mprotect(ids, page_bytes, PROT_NONE);
-        }
+        sealed::LateTouches::seal(ids, sizeof TCI_IDS, call, "id array");
     }
     ~IdArray()
     {
-        if (slot >= 0) {
-            sealed_pages[slot].store(nullptr);
-        }
-        munmap(ids, page_bytes);
+        sealed::LateTouches::open(ids);
+        std::free(ids);
     }
     IdArray(const IdArray &) = delete;
     IdArray &operator=(const IdArray &) = delete;
@@ -187,16 +118,18 @@ Outcome write_sequence(const Context &ctx)
     // The process ends with exit(), so that what a write call leaves to run at exit is judged.
     exit_at_end();
     int32_t id = ctx.settings.scratch_id;
-    // The trees of initial (0) and of replace (1), and the id arrays, live to the case's end.
+    // What is handed in lives to the case's end, sealed once its call has returned; the watch
+    // outlives it.
+    sealed::LateTouches late_touches;
+    const int threads_before = hygiene::live_threads();
     HandedIn initial(ctx, 0), replacement(ctx, 1);
-    LateReads late_reads;
     IdArray installed, enabled;
     std::string fault, section;
     auto record = [&](const char *name, decltype(p.trsm_install_config) fn, IdArray &a) {
         step(name);
         int32_t rc = fn(id, NTCI_IDS, a.ids);
         a.seal(name);
-        fault = LateReads::fault(name);
+        fault = sealed::LateTouches::fault(name);
         if (!fault.empty()) {
             section = "trees-handed-in";
             return false;
@@ -212,6 +145,9 @@ Outcome write_sequence(const Context &ctx)
     };
     auto stored = [&](const char *name, StoreCall fn, HandedIn &tree) {
         fault = store_and_read_back(ctx, name, fn, tree, section);
+        if (fault.empty() && !(fault = sealed::LateTouches::fault(name)).empty()) {
+            section = "trees-handed-in";
+        }
         return fault.empty();
     };
     HandedIn saved(ctx, 1);
@@ -226,6 +162,7 @@ Outcome write_sequence(const Context &ctx)
         if (!dir.path.empty()) {
             p.trsm_save_config((dir.path + "/saved.conf").c_str(), saved.tree);
             poison_tree(saved.tree);
+            saved.seal("trsm_save_config");
             fault = read_back(ctx, replacement, "trsm_save_config", section);
             ok = fault.empty();
         }
@@ -255,7 +192,13 @@ Outcome write_sequence(const Context &ctx)
             ok = false;
         }
     }
-    if (ok && !(fault = LateReads::fault("the sequence")).empty()) {
+    // A thread of the library may touch what it kept a moment later: the seals stay a while
+    // (a second when the calls left more threads than there were) before the case ends.
+    if (ok) {
+        step("watching what was handed in, sealed");
+        sleep_until(monotonic_seconds() + (hygiene::live_threads() > threads_before ? 1.0 : 0.25));
+    }
+    if (ok && !(fault = sealed::LateTouches::fault("the sequence")).empty()) {
         section = "trees-handed-in";
         ok = false;
     }

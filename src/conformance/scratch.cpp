@@ -6,6 +6,7 @@
 
 #include "checks.h"
 #include "runner.h"
+#include "sealed.h"
 
 std::string with_errno(int32_t rc, int err)
 {
@@ -40,13 +41,29 @@ Scratch scratch_state(const Context &ctx, std::string &detail)
 }
 
 HandedIn::HandedIn(const Context &ctx, int variant)
-    : tree(build_tree(ctx.settings.scratch_id, variant)), written(describe_tree(tree)), platform(ctx.platform)
+    : tree(build_tree_on_pages(ctx.settings.scratch_id, variant)), written(describe_tree(tree)),
+      platform(ctx.platform)
 {
 }
 
 HandedIn::~HandedIn()
 {
+    for (const void *block : sealed_blocks) {
+        sealed::LateTouches::open(block);
+    }
     platform.trsm_free_config(tree);
+}
+
+void HandedIn::seal(const char *call)
+{
+    std::vector<TreeBlock> blocks;
+    if (!walk_tree(tree, false, blocks).empty()) {
+        return;
+    }
+    for (const TreeBlock &b : blocks) {
+        sealed::LateTouches::seal(b.address, b.size, call, "tree");
+        sealed_blocks.push_back(b.address);
+    }
 }
 
 namespace {
@@ -106,6 +123,7 @@ std::string store_and_read_back(const Context &ctx, const char *name, StoreCall 
     }
     poison_tree(tree.tree);
     std::string poisoned = describe_tree(tree.tree);
+    tree.seal(name);
     return read_back_poisoned(ctx, tree, name, &poisoned, section);
 }
 

@@ -5,6 +5,7 @@
 #define CONFORMANCE_SCRATCH_H
 
 #include <string>
+#include <vector>
 
 #include "cases.h"
 #include "tree.h"
@@ -23,9 +24,13 @@ struct HandedIn {
     std::string written;
     explicit HandedIn(const Context &ctx, int variant);
     ~HandedIn();  // released with trsm_free_config: the tree is the caller's to release
+    // Once its call has returned (and the tree is poisoned): every block made unreadable
+    // while a sealed::LateTouches watches.
+    void seal(const char *call);
     HandedIn(const HandedIn &) = delete;
     HandedIn &operator=(const HandedIn &) = delete;
     const Platform &platform;
+    std::vector<const void *> sealed_blocks;
 };
 
 using StoreCall = int32_t (*)(controller_config_t *);

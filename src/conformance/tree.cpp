@@ -1,5 +1,7 @@
 #include "tree.h"
 
+#include "sealed.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <sstream>
 
 #include "alloc_track.h"
+#include "sealed.h"
 
 namespace {
 
@@ -95,16 +98,24 @@ std::string in_range(int32_t value, int32_t low, int32_t high, const std::string
     return {};
 }
 
+// Whether build_tree puts each block on pages of its own (build_tree_on_pages).
+bool on_pages = false;
+
+void *zeroed_block(size_t size)
+{
+    return on_pages ? sealed::page_block(size) : std::calloc(1, size);
+}
+
 template <typename T>
 T *zeroed()
 {
-    return static_cast<T *>(std::calloc(1, sizeof(T)));
+    return static_cast<T *>(zeroed_block(sizeof(T)));
 }
 
 template <typename T>
 T **pointer_array(int32_t n)
 {
-    return static_cast<T **>(std::calloc(static_cast<size_t>(n), sizeof(T *)));
+    return static_cast<T **>(zeroed_block(static_cast<size_t>(n) * sizeof(T *)));
 }
 
 } // namespace
@@ -166,6 +177,14 @@ std::string walk_tree(const controller_config_t *root, bool heap_known, std::vec
         }
     }
     return {};
+}
+
+controller_config_t *build_tree_on_pages(int32_t controller_id, int variant)
+{
+    on_pages = true;
+    controller_config_t *root = build_tree(controller_id, variant);
+    on_pages = false;
+    return root;
 }
 
 controller_config_t *build_tree(int32_t controller_id, int variant)

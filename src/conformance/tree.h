@@ -34,6 +34,9 @@ bool is_kits_tree(const controller_config_t *root);
 // A complete tree of the kit's own for controller id, every block from calloc as
 // libdivizira builds it, marked; variant 1 differs from variant 0 in every data field.
 controller_config_t *build_tree(int32_t controller_id, int variant);
+// The same tree with each block a heap block of whole pages of its own, so that it can be
+// sealed once handed in (sealed.h).
+controller_config_t *build_tree_on_pages(int32_t controller_id, int variant);
 
 // Overwrites every data field of a tree the kit built with poison bytes once a call that
 // took it has returned. The pointers, the counts, the controller id and the enumerations

@@ -396,6 +396,21 @@ API int32_t trsm_replace_config([[maybe_unused]] controller_config_t *root)
 #if defined(BREAK_KEEPS_POINTER)
     kept = root;
 #endif
+#if defined(BREAK_READS_TREE_LATER)
+    // A thread that looks at the caller's tree again 20 ms later, at a field the caller's
+    // poison leaves alone (the tree must still be walked and released).
+    static const controller_config_t *looked_at;
+    looked_at = root;
+    pthread_t t;
+    if (pthread_create(&t, nullptr, [](void *) -> void * {
+            usleep(20000);
+            volatile int32_t n = looked_at->nmembers;
+            (void)n;
+            return nullptr;
+        }, nullptr) == 0) {
+        pthread_detach(t);
+    }
+#endif
     return 0;
 }
 
