@@ -35,13 +35,78 @@ struct Slot {
     bool from_new;  // C++ operator new, not the C functions
 };
 
-Slot table[TABLE_SIZE];
-size_t used_slots = 0;  // live entries and tombstones
-size_t live = 0;
-size_t bytes = 0;
-bool full = false;
+// One table of live blocks.
+struct Table {
+    Slot slots[TABLE_SIZE];
+    size_t used_slots = 0;  // live entries and tombstones
+    size_t live = 0;
+    size_t bytes = 0;
+    bool full = false;
+
+    void clear()
+    {
+        std::memset(slots, 0, sizeof slots);
+        used_slots = live = bytes = 0;
+        full = false;
+    }
+
+    void insert(const void *p, size_t size, bool from_new)
+    {
+        uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        if (used_slots + 1 >= TABLE_SIZE / 2) {
+            full = true;
+            return;
+        }
+        for (size_t i = home(a);; i = (i + 1) & (TABLE_SIZE - 1)) {
+            if (slots[i].address == EMPTY || slots[i].address == TOMBSTONE) {
+                if (slots[i].address == EMPTY) {
+                    used_slots++;
+                }
+                slots[i] = Slot{a, size, from_new};
+                live++;
+                bytes += size;
+                return;
+            }
+        }
+    }
+
+    Slot *find(uintptr_t a)
+    {
+        for (size_t i = home(a);; i = (i + 1) & (TABLE_SIZE - 1)) {
+            if (slots[i].address == EMPTY) {
+                return nullptr;
+            }
+            if (slots[i].address == a) {
+                return &slots[i];
+            }
+        }
+    }
+
+    void erase(const void *p)
+    {
+        if (Slot *s = find(reinterpret_cast<uintptr_t>(p))) {
+            live--;
+            bytes -= s->size;
+            s->address = TOMBSTONE;
+            s->size = 0;
+            s->from_new = false;
+        }
+    }
+
+    static size_t home(uintptr_t a)
+    {
+        return static_cast<size_t>((a >> 4) * 0x9E3779B97F4A7C15ull) & (TABLE_SIZE - 1);
+    }
+};
+
+// What a record holds (start to stop), and every block of the standard heap made since
+// know_heap() in this process, on any thread, whenever: a block a library made before a call
+// (a snapshot a thread of its own keeps ready) is a heap block all the same.
+Table table;
+Table heap;
 std::atomic<bool> recording{false};
 std::atomic<bool> tracking{false};  // a record was started: its blocks may be freed any time
+std::atomic<bool> knowing_heap{false};
 std::atomic_flag lock = ATOMIC_FLAG_INIT;
 
 struct Guard {
@@ -53,70 +118,25 @@ struct Guard {
     ~Guard() { lock.clear(std::memory_order_release); }
 };
 
-size_t home(uintptr_t a)
-{
-    return static_cast<size_t>((a >> 4) * 0x9E3779B97F4A7C15ull) & (TABLE_SIZE - 1);
-}
-
-void clear_table()
-{
-    std::memset(table, 0, sizeof table);
-    used_slots = live = bytes = 0;
-    full = false;
-}
-
-void insert(const void *p, size_t size, bool from_new)
-{
-    uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    if (used_slots + 1 >= TABLE_SIZE / 2) {
-        full = true;
-        return;
-    }
-    for (size_t i = home(a);; i = (i + 1) & (TABLE_SIZE - 1)) {
-        if (table[i].address == EMPTY || table[i].address == TOMBSTONE) {
-            if (table[i].address == EMPTY) {
-                used_slots++;
-            }
-            table[i] = Slot{a, size, from_new};
-            live++;
-            bytes += size;
-            return;
-        }
-    }
-}
-
-Slot *find(uintptr_t a)
-{
-    for (size_t i = home(a);; i = (i + 1) & (TABLE_SIZE - 1)) {
-        if (table[i].address == EMPTY) {
-            return nullptr;
-        }
-        if (table[i].address == a) {
-            return &table[i];
-        }
-    }
-}
-
-void erase(const void *p)
-{
-    if (Slot *s = find(reinterpret_cast<uintptr_t>(p))) {
-        live--;
-        bytes -= s->size;
-        s->address = TOMBSTONE;
-        s->size = 0;
-        s->from_new = false;
-    }
-}
-
 // In pthread_create, on this thread: what the C library allocates for a new thread (its
 // TLS vector) is the thread's, kept with its cached stack after it ends, not the caller's.
 thread_local bool making_thread = false;
 
 void on_alloc(const void *p, size_t size, bool from_new = false)
 {
-    if (p != nullptr && !making_thread && recording.load(std::memory_order_relaxed)) {
+    if (p == nullptr) {
+        return;
+    }
+    bool record = !making_thread && recording.load(std::memory_order_relaxed);
+    bool know = knowing_heap.load(std::memory_order_relaxed);
+    if (record || know) {
         Guard g;
-        insert(p, size, from_new);
+        if (record) {
+            table.insert(p, size, from_new);
+        }
+        if (know) {
+            heap.insert(p, size, from_new);
+        }
     }
 }
 
@@ -124,9 +144,15 @@ void on_free(const void *p)
 {
     // Also between recordings: a thread of the library may free a recorded block then, and
     // its address may come back for a block recorded later.
-    if (p != nullptr && tracking.load(std::memory_order_relaxed)) {
+    bool tracked = tracking.load(std::memory_order_relaxed), know = knowing_heap.load(std::memory_order_relaxed);
+    if (p != nullptr && (tracked || know)) {
         Guard g;
-        erase(p);
+        if (tracked) {
+            table.erase(p);
+        }
+        if (know) {
+            heap.erase(p);
+        }
     }
 }
 
@@ -142,7 +168,7 @@ bool available()
 void start()
 {
     Guard g;
-    clear_table();
+    table.clear();
     tracking.store(true);
     recording.store(true);
 }
@@ -160,7 +186,33 @@ void resume()
 bool is_live(const void *p, size_t *size)
 {
     Guard g;
-    const Slot *s = find(reinterpret_cast<uintptr_t>(p));
+    const Slot *s = table.find(reinterpret_cast<uintptr_t>(p));
+    if (s != nullptr && size != nullptr) {
+        *size = s->size;
+    }
+    return s != nullptr;
+}
+
+void know_heap()
+{
+    Guard g;
+    heap.clear();
+    knowing_heap.store(true);
+}
+
+bool heap_known()
+{
+    Guard g;
+    return knowing_heap.load() && !heap.full && !table.full;
+}
+
+bool is_heap_block(const void *p, size_t *size)
+{
+    Guard g;
+    const Slot *s = table.find(reinterpret_cast<uintptr_t>(p));
+    if (s == nullptr && knowing_heap.load()) {
+        s = heap.find(reinterpret_cast<uintptr_t>(p));
+    }
     if (s != nullptr && size != nullptr) {
         *size = s->size;
     }
@@ -170,7 +222,10 @@ bool is_live(const void *p, size_t *size)
 bool made_by_new(const void *p)
 {
     Guard g;
-    const Slot *s = find(reinterpret_cast<uintptr_t>(p));
+    const Slot *s = table.find(reinterpret_cast<uintptr_t>(p));
+    if (s == nullptr && knowing_heap.load()) {
+        s = heap.find(reinterpret_cast<uintptr_t>(p));
+    }
     return s != nullptr && s->from_new;
 }
 
@@ -179,8 +234,8 @@ size_t live_blocks(const void **out, size_t max)
     Guard g;
     size_t n = 0;
     for (size_t i = 0; i < TABLE_SIZE && n < max; i++) {
-        if (table[i].address != EMPTY && table[i].address != TOMBSTONE) {
-            out[n++] = reinterpret_cast<const void *>(table[i].address);
+        if (table.slots[i].address != EMPTY && table.slots[i].address != TOMBSTONE) {
+            out[n++] = reinterpret_cast<const void *>(table.slots[i].address);
         }
     }
     return n;
@@ -189,19 +244,19 @@ size_t live_blocks(const void **out, size_t max)
 size_t live_count()
 {
     Guard g;
-    return live;
+    return table.live;
 }
 
 size_t live_bytes()
 {
     Guard g;
-    return bytes;
+    return table.bytes;
 }
 
 bool overflowed()
 {
     Guard g;
-    return full;
+    return table.full;
 }
 
 } // namespace alloc_track

@@ -21,7 +21,16 @@ void stop();
 void resume();
 // True when p starts a recorded live block (of 0 bytes, too); its size goes to *size.
 bool is_live(const void *p, size_t *size = nullptr);
-// True when p starts a recorded live block that C++ operator new made.
+// From now on, in this process, keeps every live block of the standard heap, whoever made it
+// and when, apart from the record.
+void know_heap();
+// Whether is_heap_block can tell: know_heap() was called and no table overflowed.
+bool heap_known();
+// True when p starts a live block of the standard heap, recorded or made since know_heap();
+// its size goes to *size.
+bool is_heap_block(const void *p, size_t *size = nullptr);
+// True when p starts a recorded live block (or one made since know_heap()) that C++
+// operator new made.
 bool made_by_new(const void *p);
 // Copies the addresses of up to max recorded live blocks to out; answers how many. It
 // allocates nothing, so it may be called while recording.

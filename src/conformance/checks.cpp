@@ -100,8 +100,8 @@ std::string check_handed_out(const std::string &call, int count, void *array, si
     size_t need = static_cast<size_t>(count) * record_size;
     if (heap_known) {
         size_t have = 0;
-        if (!alloc_track::is_live(array, &have)) {
-            return call + " handed over an array that is not a block of the standard heap allocated by the call "
+        if (!alloc_track::is_heap_block(array, &have)) {
+            return call + " handed over an array that is not a block of the standard heap "
                           "(the caller releases it with free and grows it with realloc)";
         }
         if (alloc_track::made_by_new(array)) {

@@ -18,6 +18,7 @@
 #include <exception>
 #include <map>
 
+#include "alloc_track.h"
 #include "hygiene.h"
 #include "unique_fd.h"
 
@@ -167,6 +168,8 @@ bool load(Platform &p)
     dup2(output, STDERR_FILENO);
     ::close(output);
     report_fd = report;
+    // Whatever the libraries allocate from their load on is known as the standard heap's.
+    alloc_track::know_heap();
     Platform platform;
     if (!load(platform)) {
         _exit(CASE_ENDED);

@@ -32,8 +32,8 @@ public:
         }
         if (heap_known_) {
             size_t have = 0;
-            if (!alloc_track::is_live(p, &have)) {
-                return name + " is not a block of the standard heap allocated by the call (records come from calloc)";
+            if (!alloc_track::is_heap_block(p, &have)) {
+                return name + " is not a block of the standard heap (records come from calloc)";
             }
             if (have < size) {
                 return name + " is a block of " + std::to_string(have) + " bytes, the tree needs " +

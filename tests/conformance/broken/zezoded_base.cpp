@@ -370,6 +370,20 @@ API int fetch_rsm_tci_portids(tci_portid_t **tcis)
     hand_out(2, tcis, fill_tci);
     return 3;  // one more than the array holds
 #endif
+#if defined(UNUSUAL_READY_AHEAD)
+    // The answer made ahead, in the call before (the first call makes two): a heap block all
+    // the same, handed over once.
+    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    static tci_portid_t *ready = nullptr;
+    pthread_mutex_lock(&lock);
+    if (ready == nullptr) {
+        hand_out(2, &ready, fill_tci);
+    }
+    *tcis = ready;
+    hand_out(2, &ready, fill_tci);
+    pthread_mutex_unlock(&lock);
+    return 2;
+#endif
 #if defined(BREAK_SHORT_LATER)
     // From the third call on, one more than the array holds: the first calls look sound.
     static std::atomic<int> later{0};
