@@ -208,6 +208,11 @@ void free_level(T **array, int32_t count)
 
 void free_tree(controller_config_t *root)
 {
+#if defined(BREAK_FREE_CRASH)
+    if (root->controller_id == CONFIGURED) {
+        raise(SIGSEGV);  // in the release of the stored tree it handed out
+    }
+#endif
 #if defined(BREAK_LEAKING_FREE)
     free(root);  // the records below the root are left behind
     return;
