@@ -1,7 +1,8 @@
 // Cases of process hygiene that no single call shows: what loading each library did (in the
 // case's process, which loads them as every case's does), how a process that loaded them
 // ends, and the growth of open descriptors and threads over repeated read calls, whose
-// arrays are checked on every call (a fault may start at a later call). The points each
+// answers are checked on every call as the single-call cases check them, lists also for
+// the first call's order (a fault may start at a later call). The points each
 // call must keep are checked around every call of every case (hygiene.h); the write calls'
 // growth is a write case.
 #include <map>
