@@ -91,5 +91,7 @@ const char *default_door_path();
 constexpr const char *SECTION_TRSMCONF = "the-configuration-library-libtrsmconfso";
 constexpr const char *SECTION_RULES = "rules-for-both-libraries";
 constexpr const char *SECTION_TREES_HANDED_IN = "trees-handed-in";
+constexpr const char *SECTION_TEXTS = "texts";
+constexpr const char *SECTION_ORDER = "order-of-tcis-and-links";
 
 #endif

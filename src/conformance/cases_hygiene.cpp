@@ -1,32 +1,47 @@
 // Cases of process hygiene that no single call shows: what loading each library did (in the
 // case's process, which loads them as every case's does), how a process that loaded them
 // ends, and the growth of open descriptors and threads over repeated read calls, whose
-// arrays are checked on every call (a fault may start at a later call). The points each
+// answers are checked on every call as the single-call cases check them, lists also for
+// the first call's order (a fault may start at a later call). The points each
 // call must keep are checked around every call of every case (hygiene.h); the write calls'
 // growth is a write case.
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "alloc_track.h"
 #include "cases.h"
 #include "checks.h"
 #include "growth.h"
 #include "hygiene.h"
+#include "lists.h"
 #include "runner.h"
 
 namespace {
 
-// One list call under the heap accounting, its array checked as the array cases check it,
-// and released.
+// The first answer of each list call a probe makes, by the call's name: each later answer
+// must hold the same identities in the same order (lists.h).
+template <typename T>
+using FirstAnswers = std::map<std::string, std::vector<T>>;
+
+// One list call, its array checked as the array cases check it, and its identities
+// compared with those of the first call of that name: nothing or the fault.
 template <typename T, typename Call>
-std::string checked(const std::string &name, Call call)
+Finding same_as_first(FirstAnswers<T> &firsts, const std::string &name, const char *section, Call call)
 {
-    T *array = nullptr;
-    alloc_track::start();
-    int n = call(&array);
-    alloc_track::stop();
-    return check_handed_out(name, n, array, sizeof(T));
+    std::vector<T> records;
+    std::string fault = checked_list<T>(name, call, &records);
+    if (!fault.empty()) {
+        return {fault, section};
+    }
+    auto first = firsts.find(name);
+    if (first == firsts.end()) {
+        firsts.emplace(name, records);
+        return {};
+    }
+    std::string diff = order_difference(name, first->second, records, "this one");
+    return diff.empty() ? Finding() : Finding(diff + ORDER_RULE, SECTION_ORDER);
 }
 
 Outcome trsmconf_growth(const Context &ctx)
@@ -43,14 +58,8 @@ Outcome trsmconf_growth(const Context &ctx)
     if (reads_configurations(p)) {
         std::vector<int32_t> ids = configured_ids(p);
         int32_t id = ids.empty() ? 0 : ids.front();
-        probes.push_back({"trsm_get_config(" + std::to_string(id) + ") and trsm_free_config", [&p, id] {
-                              controller_config_t *root = nullptr;
-                              p.trsm_get_config(id, &root);
-                              if (root != nullptr) {
-                                  p.trsm_free_config(root);
-                              }
-                              return std::string();
-                          },
+        probes.push_back({"trsm_get_config(" + std::to_string(id) + ") and trsm_free_config",
+                          [&p, id] { return read_tree(p, id, "the tree of controller " + std::to_string(id)).finding; },
                           {}});
     }
     return no_growth(probes);
@@ -61,13 +70,17 @@ Outcome zezoded_growth(const Context &ctx)
     const Platform &p = ctx.platform;
     std::vector<Probe> probes;
     std::vector<tci_portid_t> tcis = tcis_of(p);
+    // Shared by a probe's calls, also those from threads of their own (one at a time).
+    auto tci_firsts = std::make_shared<FirstAnswers<tci_portid_t>>();
+    auto link_firsts = std::make_shared<FirstAnswers<link_kstat_t>>();
     if (p.fetch_rsm_tci_portids != nullptr) {
         probes.push_back({"fetch_rsm_tci_portids",
-                          [&p] {
-                              return checked<tci_portid_t>("fetch_rsm_tci_portids",
-                                                           [&p](tci_portid_t **a) { return p.fetch_rsm_tci_portids(a); });
+                          [&p, tci_firsts] {
+                              return same_as_first<tci_portid_t>(
+                                  *tci_firsts, "fetch_rsm_tci_portids", "fetch_rsm_tci_portids",
+                                  [&p](tci_portid_t **a) { return p.fetch_rsm_tci_portids(a); });
                           },
-                          "fetch_rsm_tci_portids"});
+                          {}});
     }
     // Every TCI and every controller of them: a leak may be one key's or one controller's.
     std::set<int> controllers;
@@ -80,55 +93,60 @@ Outcome zezoded_growth(const Context &ctx)
     }
     if (p.get_tci_links != nullptr) {
         probes.push_back({"get_tci_links for each of " + std::to_string(tcis.size()) + " TCIs",
-                          [&p, tcis] {
-                              std::string fault;
-                              for (size_t i = 0; fault.empty() && i < tcis.size(); i++) {
+                          [&p, tcis, link_firsts] {
+                              Finding found;
+                              for (size_t i = 0; found.fault.empty() && i < tcis.size(); i++) {
                                   const tci_portid_t t = tcis[i];
-                                  fault = checked<link_kstat_t>(
+                                  found = same_as_first<link_kstat_t>(
+                                      *link_firsts,
                                       "get_tci_links(" + std::to_string(t.tci_key) + ", " +
                                           std::to_string(t.controller_id) + ")",
+                                      "get_tci_links",
                                       [&p, t](link_kstat_t **a) { return p.get_tci_links(t.tci_key, t.controller_id, a); });
                               }
-                              return fault;
+                              return found;
                           },
-                          "get_tci_links"});
+                          {}});
     }
     if (p.get_all_route_links != nullptr) {
         probes.push_back({"get_all_route_links",
-                          [&p] {
-                              return checked<link_kstat_t>("get_all_route_links",
-                                                           [&p](link_kstat_t **a) { return p.get_all_route_links(a); });
+                          [&p, link_firsts] {
+                              return same_as_first<link_kstat_t>(
+                                  *link_firsts, "get_all_route_links", "get_all_route_links",
+                                  [&p](link_kstat_t **a) { return p.get_all_route_links(a); });
                           },
-                          "get_all_route_links"});
+                          {}});
     }
     const std::string host = ctx.settings.host;
     std::string each = " for each of " + std::to_string(controllers.size()) + " controllers, \"" + host + "\"";
     if (p.get_route != nullptr) {
         probes.push_back({"get_route" + each,
                           [&p, controllers, host] {
-                              for (int controller : controllers) {
-                                  route_kstat_t route{};
-                                  p.get_route(controller, host.c_str(), &route);
+                              std::string fault;
+                              for (auto c = controllers.begin(); fault.empty() && c != controllers.end(); ++c) {
+                                  int rc = 0;
+                                  route_kstat_t route;
+                                  fault = checked_route(p, *c, host, rc, route);
                               }
-                              return std::string();
+                              return fault;
                           },
                           "get_route"});
     }
     if (p.get_route_links != nullptr) {
         probes.push_back({"get_route_links" + each,
-                          [&p, controllers, host] {
-                              std::string fault;
-                              for (auto c = controllers.begin(); fault.empty() && c != controllers.end(); ++c) {
+                          [&p, controllers, host, link_firsts] {
+                              Finding found;
+                              for (auto c = controllers.begin(); found.fault.empty() && c != controllers.end(); ++c) {
                                   int controller = *c;
-                                  fault = checked<link_kstat_t>(
-                                      "get_route_links(" + std::to_string(controller) + ", \"" + host + "\")",
-                                      [&p, controller, &host](link_kstat_t **a) {
+                                  found = same_as_first<link_kstat_t>(
+                                      *link_firsts, "get_route_links(" + std::to_string(controller) + ", \"" + host + "\")",
+                                      "get_route_links", [&p, controller, &host](link_kstat_t **a) {
                                           return p.get_route_links(controller, host.c_str(), a);
                                       });
                               }
-                              return fault;
+                              return found;
                           },
-                          "get_route_links"});
+                          {}});
     }
     return no_growth(probes);
 }
@@ -143,19 +161,20 @@ void call_each_once(const Platform &p, const std::string &host)
     }
     for (const tci_portid_t &t : tcis_of(p)) {  // fetch_rsm_tci_portids
         if (p.get_tci_links != nullptr) {
-            checked<link_kstat_t>("get_tci_links",
+            checked_list<link_kstat_t>("get_tci_links",
                                   [&p, t](link_kstat_t **a) { return p.get_tci_links(t.tci_key, t.controller_id, a); });
         }
     }
     if (p.get_all_route_links != nullptr) {
-        checked<link_kstat_t>("get_all_route_links", [&p](link_kstat_t **a) { return p.get_all_route_links(a); });
+        checked_list<link_kstat_t>("get_all_route_links", [&p](link_kstat_t **a) { return p.get_all_route_links(a); });
     }
     if (p.get_route != nullptr) {
-        route_kstat_t route{};
-        p.get_route(0, host.c_str(), &route);
+        int rc = 0;
+        route_kstat_t route;
+        checked_route(p, 0, host, rc, route);
     }
     if (p.get_route_links != nullptr) {
-        checked<link_kstat_t>("get_route_links",
+        checked_list<link_kstat_t>("get_route_links",
                               [&p, &host](link_kstat_t **a) { return p.get_route_links(0, host.c_str(), a); });
     }
 }

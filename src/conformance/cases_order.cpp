@@ -1,6 +1,5 @@
 // Two plain calls in a row of each list call of libzezoded.so answer the same identities in
 // the same order (lists.h); their status may differ, and duplicates are a note.
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,17 +11,13 @@
 
 namespace {
 
-// One call's answer, copied; empty on 0 or less.
+// One call's answer, copied; empty on 0 or less. What is wrong with the array is the array
+// cases' to say.
 template <typename T, typename Call>
-std::vector<T> answer(Call call)
+std::vector<T> answer(const std::string &name, Call call)
 {
-    T *array = nullptr;
-    int n = call(&array);
     std::vector<T> out;
-    if (n > 0 && array != nullptr) {
-        out.assign(array, array + n);
-        std::free(array);
-    }
+    checked_list<T>(name, call, &out);
     return out;
 }
 
@@ -34,7 +29,7 @@ template <typename T, typename Call>
 void twice(Lists &l, const std::string &name, Call call, std::vector<T> *first_answer = nullptr)
 {
     step(name + ", twice");
-    std::vector<T> first = answer<T>(call), second = answer<T>(call);
+    std::vector<T> first = answer<T>(name, call), second = answer<T>(name, call);
     std::string diff = order_difference(name, first, second);
     if (!diff.empty()) {
         l.fault.push_back(diff);
@@ -85,9 +80,7 @@ Outcome stable_order(const Context &ctx)
     }
     std::string notes = l.notes.empty() ? "" : "; note: " + join(l.notes, 8);
     if (!l.fault.empty()) {
-        return fail(join(l.fault, 4) + " (two calls in a row answer the same TCIs and links in the same order)" +
-                        notes,
-                    "order-of-tcis-and-links");
+        return fail(join(l.fault, 4) + ORDER_RULE + notes, SECTION_ORDER);
     }
     return pass("two calls in a row answered the same identities in the same order (records each: " +
                 join(l.seen, 8) + ")" + notes);

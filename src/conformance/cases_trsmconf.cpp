@@ -3,7 +3,6 @@
 // the caller built.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,31 +57,25 @@ Outcome get_config_results(const Context &ctx)
     }
     std::vector<int32_t> with, failed;
     for (int32_t id = 0; id < n; id++) {
-        step("trsm_get_config(" + std::to_string(id) + ")");
-        controller_config_t *root = nullptr;
-        errno = 0;
-        int32_t rc = p.trsm_get_config(id, &root);
-        int err = errno;
         std::string call = "trsm_get_config(" + std::to_string(id) + ")";
-        if (rc == 0 && root == nullptr) {
+        // The tree is checked only so that a broken one is not handed back; the tree cases judge it.
+        TreeRead r = read_tree(p, id, call);
+        if (r.rc == 0 && !r.tree) {
             return fail(call + " answered 0 and left the tree pointer NULL (0 hands out a tree)", "trsm_get_config");
         }
-        if (rc == NO_CONFIGURATION && root != nullptr) {
+        if (r.rc == NO_CONFIGURATION && r.tree) {
             return fail(call + " answered -1 (no configuration) and handed out a tree (-1 hands out none)",
                         "trsm_get_config");
         }
-        if (rc != 0 && rc != NO_CONFIGURATION && err == 0) {
-            return fail(call + " answered " + std::to_string(rc) +
+        if (r.rc != 0 && r.rc != NO_CONFIGURATION && r.err == 0) {
+            return fail(call + " answered " + std::to_string(r.rc) +
                         " and left errno 0 (a failure other than -1 sets errno)",
                         "trsm_get_config");
         }
-        if (rc == 0) {
+        if (r.rc == 0) {
             with.push_back(id);
-        } else if (rc != NO_CONFIGURATION) {
+        } else if (r.rc != NO_CONFIGURATION) {
             failed.push_back(id);
-        }
-        if (root != nullptr) {
-            p.trsm_free_config(root);
         }
     }
     return pass(std::to_string(n) + " ids probed: " + std::to_string(with.size()) +
@@ -97,28 +90,23 @@ Outcome tree_consistent(const Context &ctx)
     if (!reads_configurations(p)) {
         return unresolved(READ_CALLS_MISSING);
     }
-    std::vector<int32_t> ids = configured_ids(p);
+    Finding first;
+    std::vector<int32_t> ids = configured_ids(p, &first);
+    if (first.section == SECTION_TRSMCONF) {
+        return fail(first.fault, SECTION_TRSMCONF);
+    }
     if (ids.empty()) {
         return nothing_stored(ctx.settings, "tree");
     }
     for (int32_t id : ids) {
-        step("the tree of controller " + std::to_string(id));
-        controller_config_t *root = nullptr;
-        alloc_track::start();
-        int32_t rc = p.trsm_get_config(id, &root);
-        alloc_track::stop();
-        if (rc != 0 || root == nullptr) {
-            return unresolved("trsm_get_config(" + std::to_string(id) + ") answered " + std::to_string(rc) +
+        TreeRead r = read_tree(p, id, "the tree of controller " + std::to_string(id));
+        if (r.rc != 0 || !r.tree) {
+            return unresolved("trsm_get_config(" + std::to_string(id) + ") answered " + std::to_string(r.rc) +
                               " the second time, after 0 the first");
         }
-        std::vector<TreeBlock> blocks;
-        bool heap_known = alloc_track::available() && !alloc_track::overflowed();
-        std::string fault = walk_tree(root, heap_known, blocks);
-        if (!fault.empty()) {
-            // A broken tree is not handed back: its release might fault on what was seen.
-            return fail("the tree of controller " + std::to_string(id) + ": " + fault, SECTION_TRSMCONF);
+        if (r.finding.section == SECTION_TRSMCONF) {
+            return fail(r.finding.fault, SECTION_TRSMCONF);
         }
-        p.trsm_free_config(root);
     }
     return pass(std::to_string(ids.size()) + " trees checked (" + id_list(ids) + ")" +
                 (alloc_track::available() ? "" : "; their blocks were not checked against the heap (no accounting)"));
@@ -150,9 +138,17 @@ Outcome free_handed_out(const Context &ctx)
             int32_t rc = p.trsm_get_config(id, &root);
             alloc_track::stop();
             std::vector<TreeBlock> blocks;
-            if (rc != 0 || !walk_tree(root, false, blocks).empty()) {
-                return unresolved(which + " could not be walked (see trsmconf.get_config.tree-consistent)");
+            if (rc != 0 || root == nullptr) {
+                return unresolved("trsm_get_config(" + std::to_string(id) + ") answered " + std::to_string(rc) +
+                                  " in round " + std::to_string(round + 1) + ", after 0 before");
             }
+            // Not handed back: its release might fault on what was seen.
+            if (std::string fault = walk_tree(root, false, blocks); !fault.empty()) {
+                return fail(which + ", round " + std::to_string(round + 1) + " of " + std::to_string(FREE_ROUNDS) +
+                                ": " + fault,
+                            SECTION_TRSMCONF);
+            }
+            step("trsm_free_config on " + which + ", round " + std::to_string(round + 1));
             alloc_track::resume();
             rc = p.trsm_free_config(root);
             alloc_track::stop();

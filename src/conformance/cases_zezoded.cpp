@@ -1,12 +1,9 @@
 // Cases of the statistics library: its symbols, the arrays its four list calls hand over,
 // and the route record get_route fills.
-#include <algorithm>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "alloc_track.h"
 #include "cases.h"
 #include "checks.h"
 #include "runner.h"
@@ -16,15 +13,6 @@ namespace {
 // What would give the list calls records to check.
 constexpr const char *NO_FABRIC =
     "a fabric with TCIs exercises it: for the stand-in, a fabric file that parses, named by ZEZODED_FABRIC";
-
-// A route record with a record's room on both sides, as the library gives it, filled with
-// GUARD, to see a write outside it.
-struct GuardedRoute {
-    unsigned char before[sizeof(route_kstat_t)];
-    route_kstat_t route;
-    unsigned char guard[sizeof(route_kstat_t)];
-};
-constexpr unsigned char GUARD = 0xa5;
 
 // The controllers the route calls are asked about: those of the TCIs, else 0.
 std::vector<int> controllers_of(const Platform &p)
@@ -47,10 +35,10 @@ std::string no_route(const Platform &p, const std::string &host)
         return std::string("no TCIs: ") + NO_FABRIC;
     }
     for (int controller : controllers_of(p)) {
-        GuardedRoute g;
-        std::memset(&g, GUARD, sizeof g);
-        if (p.get_route != nullptr && p.get_route(controller, host.c_str(), &g.route) == 0 &&
-            g.route.route_state != ROUTE_STATE_NONE) {
+        int rc = 0;
+        route_kstat_t route;
+        if (p.get_route != nullptr && checked_route(p, controller, host, rc, route).empty() && rc == 0 &&
+            route.route_state != ROUTE_STATE_NONE) {
             return "get_route(" + std::to_string(controller) + ", \"" + host +
                    "\") gives a route, yet no links came: a route with links exercises it";
         }
@@ -63,11 +51,7 @@ template <typename T, typename Call>
 std::string handed_out(const std::string &name, Call call, int &count)
 {
     step(name);
-    T *array = nullptr;
-    alloc_track::start();
-    count = call(&array);
-    alloc_track::stop();
-    return check_handed_out(name, count, array, sizeof(T));
+    return checked_list<T>(name, call, nullptr, &count);
 }
 
 Outcome fetch_tcis(const Context &ctx)
@@ -76,7 +60,12 @@ Outcome fetch_tcis(const Context &ctx)
     if (p.fetch_rsm_tci_portids == nullptr) {
         return unresolved("fetch_rsm_tci_portids is not exported");
     }
-    tcis_of(p);  // the warm-up of any cache the library keeps
+    // The first call, also the warm-up of any cache the library keeps: a fault may show in it alone.
+    std::string first;
+    tcis_of(p, &first);
+    if (!first.empty()) {
+        return fail(first, "fetch_rsm_tci_portids");
+    }
     int count = 0;
     std::string fault = handed_out<tci_portid_t>(
         "fetch_rsm_tci_portids", [&](tci_portid_t **a) { return p.fetch_rsm_tci_portids(a); }, count);
@@ -157,41 +146,18 @@ Outcome route_bounds(const Context &ctx)
     for (int controller : controllers_of(p)) {
         std::string name = "get_route(" + std::to_string(controller) + ", \"" + host + "\")";
         step(name);
-        GuardedRoute g;
-        std::memset(&g, GUARD, sizeof g);
-        std::string handed = host;  // a copy, to see a write into what is const to the library
-        int rc = p.get_route(controller, handed.c_str(), &g.route);
-        if (std::strcmp(handed.c_str(), host.c_str()) != 0) {
-            return fail(name + " wrote into the host name it was handed (a const char *)", "get_route");
-        }
-        auto touched = [](const unsigned char *b) {
-            return std::any_of(b, b + sizeof g.guard, [](unsigned char c) { return c != GUARD; });
-        };
-        if (touched(g.before) || touched(g.guard)) {
-            return fail(name + " wrote " + (touched(g.before) ? "before" : "past") + " the " +
-                            std::to_string(sizeof g.route) + "-byte route record",
-                        "get_route");
+        int rc = 0;
+        route_kstat_t r;
+        if (std::string fault = checked_route(p, controller, host, rc, r); !fault.empty()) {
+            return fail(fault, "get_route");
         }
         if (rc != 0) {
             seen.push_back(name + ": " + std::to_string(rc) + " (a failure)");
             continue;
         }
-        const route_kstat_t &r = g.route;
         if (r.route_state == ROUTE_STATE_NONE) {
             seen.push_back(name + ": no route");
             continue;
-        }
-        if (r.ntcis < 0 || r.ntcis > ROUTE_MAX_TCIS) {
-            return fail(name + " answered 0 with ntcis " + std::to_string(r.ntcis) + ", outside 0 to " +
-                        std::to_string(ROUTE_MAX_TCIS),
-                        "get_route");
-        }
-        for (int i = 0; i < r.ntcis; i++) {
-            if (r.nlinks[i] < 0 || r.nlinks[i] > ROUTE_MAX_LINKS) {
-                return fail(name + " answered 0 with nlinks[" + std::to_string(i) + "] " + std::to_string(r.nlinks[i]) +
-                            ", outside 0 to " + std::to_string(ROUTE_MAX_LINKS),
-                            "get_route");
-            }
         }
         seen.push_back(name + ": a route over " + std::to_string(r.ntcis) + " TCIs");
         routes++;

@@ -1,9 +1,13 @@
 #include "checks.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "alloc_track.h"
+#include "runner.h"
+#include "tree.h"
 
 bool reads_configurations(const Platform &p)
 {
@@ -16,35 +20,99 @@ int32_t controller_count(const Platform &p)
     return n < 0 ? 0 : (n > MAX_CONTROLLERS ? MAX_CONTROLLERS : n);
 }
 
-std::vector<int32_t> configured_ids(const Platform &p)
+TreeRead read_tree(const Platform &p, int32_t id, const std::string &which)
+{
+    TreeRead out;
+    step("trsm_get_config(" + std::to_string(id) + ")");
+    controller_config_t *root = nullptr;
+    {
+        alloc_track::Recording recording;  // also stopped when the call throws
+        errno = 0;
+        out.rc = p.trsm_get_config(id, &root);
+        out.err = errno;
+    }
+    out.tree = root != nullptr;
+    if (root == nullptr) {
+        return out;
+    }
+    std::vector<TreeBlock> blocks;
+    bool heap_known = alloc_track::available() && !alloc_track::overflowed();
+    if (std::string fault = walk_tree(root, heap_known, blocks); !fault.empty()) {
+        out.finding = {which + ": " + fault, SECTION_TRSMCONF};
+        return out;
+    }
+    if (std::string fault = tree_texts(root); !fault.empty()) {
+        out.finding = {which + ": " + fault, SECTION_TEXTS};
+    }
+    step("trsm_free_config on the tree of controller " + std::to_string(id));
+    p.trsm_free_config(root);
+    return out;
+}
+
+std::vector<int32_t> configured_ids(const Platform &p, Finding *first)
 {
     std::vector<int32_t> ids;
     int32_t n = controller_count(p);
     for (int32_t id = 0; id < n; id++) {
-        controller_config_t *root = nullptr;
-        if (p.trsm_get_config(id, &root) == 0 && root != nullptr) {
+        std::string call = "trsm_get_config(" + std::to_string(id) + ")";
+        TreeRead r = read_tree(p, id, "the tree of controller " + std::to_string(id) + " that the case's first " +
+                                          call + " handed out");
+        if (r.rc == 0 && r.tree) {
             ids.push_back(id);
         }
-        if (root != nullptr) {
-            p.trsm_free_config(root);
+        if (first != nullptr && first->fault.empty()) {
+            *first = r.finding;
         }
     }
     return ids;
 }
 
-std::vector<tci_portid_t> tcis_of(const Platform &p)
+std::vector<tci_portid_t> tcis_of(const Platform &p, std::string *fault)
 {
     std::vector<tci_portid_t> out;
     if (p.fetch_rsm_tci_portids == nullptr) {
         return out;
     }
-    tci_portid_t *array = nullptr;
-    int n = p.fetch_rsm_tci_portids(&array);
-    if (n > 0 && array != nullptr) {
-        out.assign(array, array + n);
-        std::free(array);
+    std::string found = checked_list<tci_portid_t>("the case's first fetch_rsm_tci_portids",
+                                                   [&p](tci_portid_t **a) { return p.fetch_rsm_tci_portids(a); }, &out);
+    if (fault != nullptr) {
+        *fault = found;
     }
     return out;
+}
+
+std::string checked_route(const Platform &p, int controller, const std::string &host, int &rc, route_kstat_t &route)
+{
+    std::string name = "get_route(" + std::to_string(controller) + ", \"" + host + "\")";
+    GuardedRoute g;
+    std::memset(&g, GUARD, sizeof g);
+    std::string handed = host;  // a copy, to see a write into what is const to the library
+    rc = p.get_route(controller, handed.c_str(), &g.route);
+    route = g.route;
+    if (handed != host) {
+        return name + " wrote into the host name it was handed (a const char *)";
+    }
+    auto touched = [](const unsigned char *b) {
+        return std::any_of(b, b + sizeof g.guard, [](unsigned char c) { return c != GUARD; });
+    };
+    if (touched(g.before) || touched(g.guard)) {
+        return name + " wrote " + (touched(g.before) ? "before" : "past") + " the " + std::to_string(sizeof g.route) +
+               "-byte route record";
+    }
+    if (rc != 0 || route.route_state == ROUTE_STATE_NONE) {
+        return {};
+    }
+    if (route.ntcis < 0 || route.ntcis > ROUTE_MAX_TCIS) {
+        return name + " answered 0 with ntcis " + std::to_string(route.ntcis) + ", outside 0 to " +
+               std::to_string(ROUTE_MAX_TCIS);
+    }
+    for (int i = 0; i < route.ntcis; i++) {
+        if (route.nlinks[i] < 0 || route.nlinks[i] > ROUTE_MAX_LINKS) {
+            return name + " answered 0 with nlinks[" + std::to_string(i) + "] " + std::to_string(route.nlinks[i]) +
+                   ", outside 0 to " + std::to_string(ROUTE_MAX_LINKS);
+        }
+    }
+    return {};
 }
 
 std::string id_list(const std::vector<int32_t> &ids)
@@ -78,7 +146,7 @@ Outcome symbols_outcome(const Library &lib)
     return pass(lib.path + " exports every required function");
 }
 
-std::string check_handed_out(const std::string &call, int count, void *array, size_t record_size)
+std::string check_handed_out(const std::string &call, int count, void *array, size_t record_size, std::string *records)
 {
     bool heap_known = alloc_track::available() && !alloc_track::overflowed();
     if (count <= 0) {
@@ -101,8 +169,16 @@ std::string check_handed_out(const std::string &call, int count, void *array, si
     if (heap_known) {
         size_t have = 0;
         if (!alloc_track::is_heap_block(array, &have)) {
+            // The records are read as the call says they are, but the block is not the
+            // caller's to free or grow.
+            if (records != nullptr) {
+                records->assign(static_cast<const char *>(array), need);
+            }
             return call + " handed over an array that is not a block of the standard heap "
                           "(the caller releases it with free and grows it with realloc)";
+        }
+        if (records != nullptr) {
+            records->assign(static_cast<const char *>(array), std::min(need, have));
         }
         if (alloc_track::made_by_new(array)) {
             return call + " handed over an array of C++ new (the caller releases it with free and grows it with "
@@ -114,6 +190,9 @@ std::string check_handed_out(const std::string &call, int count, void *array, si
         }
     }
     std::string copy(static_cast<const char *>(array), need);
+    if (records != nullptr) {
+        *records = copy;
+    }
     void *grown = std::realloc(array, need + record_size);
     if (grown == nullptr) {
         std::free(array);

@@ -41,9 +41,9 @@ void count_settled(const int base_fds, const int base_threads, int &fds, int &th
 // One call of the probe, in a thread of its own that has ended when it returns: what a
 // library keeps for each calling thread must go with the thread, since a JVM's threads come
 // and go. What the call threw is thrown here.
-std::string call_in_own_thread(const Probe &probe)
+Finding call_in_own_thread(const Probe &probe)
 {
-    std::string fault;
+    Finding fault;
     std::exception_ptr thrown;
     std::thread caller([&] {
         try {
@@ -66,13 +66,13 @@ std::string growth(const Probe &probe, bool own_threads, std::string &section)
     const std::string calls_text = own_threads ? " (each call in a new thread, ended after it)" : "";
     step(probe.name + ", " + std::to_string(1 + 2 * HALF) + " times" + calls_text);
     int calls = 0, planned = 1 + 2 * HALF;
-    std::string fault;
+    Finding fault;
     auto make = [&](int n) {
-        for (int i = 0; fault.empty() && i < n; i++) {
+        for (int i = 0; fault.fault.empty() && i < n; i++) {
             calls++;
             fault = own_threads ? call_in_own_thread(probe) : probe.call();
         }
-        return fault.empty();
+        return fault.fault.empty();
     };
     int fds[3], threads[3];
     if (make(1 + HALF)) {
@@ -82,7 +82,7 @@ std::string growth(const Probe &probe, bool own_threads, std::string &section)
             count_settled(fds[0], threads[0], fds[1], threads[1]);
         }
     }
-    bool grew_once = fault.empty() && (fds[1] > fds[0] || threads[1] > threads[0]);
+    bool grew_once = fault.fault.empty() && (fds[1] > fds[0] || threads[1] > threads[0]);
     if (grew_once) {
         // Once may be a lasting descriptor or thread made late (by a thread the library
         // started at load, a moment after it), which then stays as it is over more calls;
@@ -94,9 +94,9 @@ std::string growth(const Probe &probe, bool own_threads, std::string &section)
             count_settled(fds[1], threads[1], fds[2], threads[2]);
         }
     }
-    if (!fault.empty()) {
-        section = probe.section;
-        return "at call " + std::to_string(calls) + " of " + std::to_string(planned) + calls_text + ": " + fault;
+    if (!fault.fault.empty()) {
+        section = fault.section.empty() ? probe.section : fault.section;
+        return "at call " + std::to_string(calls) + " of " + std::to_string(planned) + calls_text + ": " + fault.fault;
     }
     section = "descriptors-and-threads";
     auto grew = [&](const char *what, const int counts[3]) {

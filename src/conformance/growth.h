@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "cases.h"
+#include "checks.h"
 
 struct Probe {
     std::string name;
-    // One call (or one round of calls), whatever it handed over checked and released: ""
-    // or what was wrong with it, so that a fault of a later call is seen too.
-    std::function<std::string()> call;
-    std::string section;  // of what the call's check finds
+    // One call (or one round of calls), whatever it handed over checked as the single-call
+    // cases check it, and released: nothing or what was wrong with it, so that a fault of a
+    // later call is seen too.
+    std::function<Finding()> call;
+    std::string section;  // of a fault the call's check finds without one
 };
 
 // PASS when no probe grew; FAIL naming the probe that grew, or the fault of one of its

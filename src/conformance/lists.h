@@ -14,21 +14,26 @@ std::string identity_words(const tci_portid_t &t);
 // "link 1 of controller 0, TCI port 0, to cnode 2, tnode 1, TCI port 0, link 0"
 std::string identity_words(const link_kstat_t &l);
 
+// What a FAIL of order_difference adds: the rule it breaks.
+constexpr const char *ORDER_RULE = " (two calls in a row answer the same TCIs and links in the same order)";
+
 // "" when second holds the identities of first in the same order; else, in words, the first
-// place where it does not. call names the list, e.g. "get_tci_links(10, 0)".
+// place where it does not. call names the list, e.g. "get_tci_links(10, 0)"; later names the
+// call of second.
 template <typename T>
-std::string order_difference(const std::string &call, const std::vector<T> &first, const std::vector<T> &second)
+std::string order_difference(const std::string &call, const std::vector<T> &first, const std::vector<T> &second,
+                             const std::string &later = "the second")
 {
     for (size_t i = 0; i < first.size() && i < second.size(); i++) {
         std::string a = identity_words(first[i]), b = identity_words(second[i]);
         if (a != b) {
             return call + ": at position " + std::to_string(i) + " the first call answered the " + a +
-                   ", the second the " + b;
+                   ", " + later + " the " + b;
         }
     }
     if (first.size() != second.size()) {
         return call + " answered " + std::to_string(first.size()) + " records at the first call and " +
-               std::to_string(second.size()) + " at the second";
+               std::to_string(second.size()) + " at " + later;
     }
     return {};
 }

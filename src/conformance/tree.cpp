@@ -11,6 +11,7 @@
 
 #include "alloc_track.h"
 #include "sealed.h"
+#include "texts.h"
 
 namespace {
 
@@ -535,4 +536,18 @@ std::string first_difference(const std::string &expected, const std::string &act
             return place + ": " + first + " " + value(ha, la) + ", " + second + " " + value(hb, lb);
         }
     }
+}
+
+std::string tree_texts(const controller_config_t *root)
+{
+    auto check = [](const char *text, size_t size, const std::string &name) {
+        std::string fault = text_encoding_fault(text, strnlen(text, size));
+        return fault.empty() ? fault : name + " is " + fault;
+    };
+    std::string fault = check(root->hostname, sizeof root->hostname, "root->hostname");
+    for (int32_t i = 0; fault.empty() && i < root->nmembers; i++) {
+        const member_config_t *m = root->members[i];
+        fault = check(m->hostname, sizeof m->hostname, "root->members[" + std::to_string(i) + "]->hostname");
+    }
+    return fault;
 }

@@ -26,6 +26,10 @@ struct TreeBlock {
 // block seen up to there.
 std::string walk_tree(const controller_config_t *root, bool heap_known, std::vector<TreeBlock> &blocks);
 
+// "" or the first host name of a walked tree that is, up to its NUL, neither modified UTF-8
+// nor UTF-8 (texts.h), named by its field.
+std::string tree_texts(const controller_config_t *root);
+
 // The mark of every tree the kit writes: its controller host name starts with it, so that
 // a later run knows a configuration left at the scratch id for the kit's own.
 constexpr const char *KIT_TREE_MARK = "divizira-conformance-scratch";

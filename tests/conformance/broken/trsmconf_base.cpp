@@ -6,6 +6,7 @@
 // installed headers.
 #include <fcntl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
@@ -104,8 +105,23 @@ void first_use()
 #endif
 }
 
+#if defined(BREAK_FIRST_STATIC_MEMBER) || defined(BREAK_FIRST_BAD_TEXT) || defined(BREAK_ODD_ENUM) || \
+    defined(BREAK_LATER_BAD_TEXT) || defined(BREAK_LATER_ENUM)
+#define BREAKS_SOME_CALLS 1
+// How many trees of each id this process handed out: faults of some calls only.
+std::atomic<int> trees_of[CONTROLLERS];
+#endif
+#if defined(BREAK_FIRST_STATIC_MEMBER)
+member_config_t static_member;  // not the caller's to free
+#endif
+
 controller_config_t *sample_tree(int32_t id)
 {
+#if defined(BREAKS_SOME_CALLS)
+    const int call = ++trees_of[id];
+    const bool first = call == 1, odd = call % 2 == 1, later = call >= 3;
+    (void)first, (void)odd, (void)later;
+#endif
 #if defined(BREAK_ROOT_FROM_NEW)
     auto *root = new controller_config_t();  // released with free by whoever takes the tree
 #else
@@ -143,6 +159,21 @@ controller_config_t *sample_tree(int32_t id)
 #if defined(BREAK_BAD_TEXT)
     strcpy(root->members[0]->hostname, "m\xff\xfe" "0");  // bytes of no UTF-8
 #endif
+#if defined(BREAK_FIRST_BAD_TEXT) || defined(BREAK_LATER_BAD_TEXT)
+#if defined(BREAK_FIRST_BAD_TEXT)
+    if (first) {
+#else
+    if (later) {
+#endif
+        strcpy(root->members[0]->hostname, "m\xff\xfe" "0");
+    }
+#endif
+#if defined(BREAK_FIRST_STATIC_MEMBER)
+    if (first && id == CONFIGURED) {  // the kit's scratch configuration is left sound, to be removed
+        free(root->members[0]);
+        root->members[0] = &static_member;
+    }
+#endif
 #if defined(UNUSUAL_TEXTS)
     // U+0000 and U+1F600 in modified UTF-8, and U+1F600 in plain UTF-8: both allowed.
     strcpy(root->members[0]->hostname, "m\xc0\x80\xed\xa0\xbd\xed\xb8\x80");
@@ -154,6 +185,12 @@ controller_config_t *sample_tree(int32_t id)
 #endif
 #if defined(BREAK_ENUM_RANGE)
     r->tcis[0]->topology_type = 3;
+#endif
+#if defined(BREAK_ODD_ENUM)
+    r->tcis[0]->topology_type = odd ? 3 : 1;
+#endif
+#if defined(BREAK_LATER_ENUM)
+    r->tcis[0]->topology_type = later ? 3 : 1;
 #endif
     return root;
 }
@@ -172,6 +209,11 @@ void free_level(T **array, int32_t count)
 
 void free_tree(controller_config_t *root)
 {
+#if defined(BREAK_FREE_CRASH)
+    if (root->controller_id == CONFIGURED) {
+        raise(SIGSEGV);  // in the release of the stored tree it handed out
+    }
+#endif
 #if defined(BREAK_LEAKING_FREE)
     free(root);  // the records below the root are left behind
     return;

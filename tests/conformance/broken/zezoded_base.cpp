@@ -68,6 +68,9 @@ void fill_link(link_kstat_t *l, int i)
 #if defined(BREAK_NOT_HEAP)
 link_kstat_t static_links[2];
 #endif
+#if defined(BREAK_FIRST_STATIC_TCIS)
+tci_portid_t static_tcis[2];
+#endif
 
 void *sleeper(void *)
 {
@@ -360,6 +363,34 @@ API int fetch_rsm_tci_portids(tci_portid_t **tcis)
         return 2;
     }
 #endif
+#if defined(BREAK_FIRST_NEW_TCIS) || defined(BREAK_FIRST_STATIC_TCIS) || defined(BREAK_ORDER_LATER)
+    // The first call of the process, or the third on, answers otherwise.
+    static std::atomic<int> tci_calls{0};
+    const int tci_call = ++tci_calls;
+#endif
+#if defined(BREAK_FIRST_NEW_TCIS)
+    if (tci_call == 1) {
+        *tcis = new tci_portid_t[2];  // the caller releases it with free
+        fill_tci(&(*tcis)[0], 0);
+        fill_tci(&(*tcis)[1], 1);
+        return 2;
+    }
+#endif
+#if defined(BREAK_FIRST_STATIC_TCIS)
+    if (tci_call == 1) {
+        fill_tci(&static_tcis[0], 0);
+        fill_tci(&static_tcis[1], 1);
+        *tcis = static_tcis;  // not the caller's to free
+        return 2;
+    }
+#endif
+#if defined(BREAK_ORDER_LATER)
+    if (tci_call >= 3) {
+        hand_out(2, tcis, fill_tci);
+        std::swap((*tcis)[0], (*tcis)[1]);
+        return 2;
+    }
+#endif
 #if defined(UNUSUAL_DUPLICATES)
     // The first TCI twice, as a fabric may list it.
     hand_out(3, tcis, fill_tci);
@@ -584,6 +615,15 @@ API int get_all_route_links(link_kstat_t **links)
     (void)links;
     return 3;  // a status count without its array
 #endif
+#if defined(BREAK_LINK_ORDER_LATER)
+    // From the fifth call on, the first two links the other way round.
+    static std::atomic<int> link_calls{0};
+    if (++link_calls >= 5) {
+        hand_out(3, links, fill_link);
+        std::swap((*links)[0], (*links)[1]);
+        return 3;
+    }
+#endif
     return hand_out(3, links, fill_link);
 }
 
@@ -616,11 +656,26 @@ API int get_route(int controller_id, const char *hostname, route_kstat_t *route)
     route->ntcis = 2;
     route->nlinks[0] = 1;
     route->nlinks[1] = 2;
+#if defined(BREAK_ROUTE_LATER) || defined(BREAK_OVERRUN_LATER)
+    // From the third call on: the first calls look sound.
+    static std::atomic<int> route_calls{0};
+    const bool later = ++route_calls >= 3;
+#endif
 #if defined(BREAK_ROUTE_BOUNDS)
     route->ntcis = 5;
 #endif
+#if defined(BREAK_ROUTE_LATER)
+    if (later) {
+        route->ntcis = 5;
+    }
+#endif
 #if defined(BREAK_ROUTE_OVERRUN)
     memset(reinterpret_cast<char *>(route) + sizeof *route, 0, 4);  // past the record
+#endif
+#if defined(BREAK_OVERRUN_LATER)
+    if (later) {
+        memset(reinterpret_cast<char *>(route) + sizeof *route, 0, 4);
+    }
 #endif
     return 0;
 }
