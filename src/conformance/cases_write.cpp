@@ -125,6 +125,7 @@ Outcome write_sequence(const Context &ctx)
     HandedIn initial(ctx, 0), replacement(ctx, 1);
     IdArray installed, enabled;
     std::string fault, section;
+    std::vector<std::string> refused;  // install or enable answering a failure
     auto record = [&](const char *name, decltype(p.trsm_install_config) fn, IdArray &a) {
         step(name);
         int32_t rc = fn(id, NTCI_IDS, a.ids);
@@ -135,10 +136,10 @@ Outcome write_sequence(const Context &ctx)
             return false;
         }
         if (rc != 0) {
-            fault = std::string(name) + "(" + std::to_string(id) + ", 2, {0, 1}) answered " + std::to_string(rc) +
-                    " (0: done)";
-            section = name;
-            return false;
+            // A failure the contract allows (TCIs that do not take the configuration): the
+            // configuration must still read back as it was, and the sequence goes on.
+            refused.push_back(std::string(name) + "(" + std::to_string(id) + ", 2, {0, 1}) answered " +
+                              std::to_string(rc));
         }
         fault = read_back(ctx, replacement, name, section);
         return fault.empty();
@@ -202,6 +203,12 @@ Outcome write_sequence(const Context &ctx)
         section = "trees-handed-in";
         ok = false;
     }
+    if (ok && !refused.empty()) {
+        return untested("controller " + std::to_string(id) + " written, replaced, saved and removed, but " +
+                        join(refused, 2) +
+                        " (nonzero: a failure, which the contract allows): TCIs that take the scratch configuration "
+                        "exercise installing and enabling it");
+    }
     return ok ? pass("controller " + std::to_string(id) + " written, replaced, installed, enabled, saved, removed")
               : fail(fault, section);
 }
@@ -227,9 +234,11 @@ Outcome write_growth(const Context &ctx)
         p.trsm_free_config(tree);
         return answered(name, rc);
     };
-    auto record = [&p, id, answered](const char *name, decltype(p.trsm_install_config) fn) {
+    // install and enable may fail (TCIs that do not take it): only growth is looked for here.
+    auto record = [&p, id](decltype(p.trsm_install_config) fn) {
         IdArray a;
-        return answered(name, fn(id, NTCI_IDS, a.ids));
+        fn(id, NTCI_IDS, a.ids);
+        return std::string();
     };
     std::vector<Probe> probes;
     probes.push_back({"trsm_remove_config and trsm_initial_config" + on,
@@ -241,10 +250,10 @@ Outcome write_growth(const Context &ctx)
     probes.push_back({"trsm_replace_config" + on, [&p, store] { return store("trsm_replace_config", p.trsm_replace_config); },
                       "trsm_replace_config"});
     probes.push_back({"trsm_install_config" + on,
-                      [&p, record] { return record("trsm_install_config", p.trsm_install_config); },
+                      [&p, record] { return record(p.trsm_install_config); },
                       "trsm_install_config"});
     probes.push_back({"trsm_enable_config" + on,
-                      [&p, record] { return record("trsm_enable_config", p.trsm_enable_config); },
+                      [&p, record] { return record(p.trsm_enable_config); },
                       "trsm_enable_config"});
     SaveDir dir;
     if (p.trsm_save_config != nullptr && !dir.path.empty()) {
@@ -292,9 +301,10 @@ Outcome restore_scratch(const Context &ctx)
 void add_write_cases(std::vector<Case> &cases)
 {
     cases.push_back({"trsmconf.write.sequence",
-                     "with --write: initial, replace, install and enable each answer 0 and read back equal field "
-                     "by field, also once the caller's tree is poisoned; save leaves the configuration as it was; "
-                     "remove answers 0 and the id reads back as absent",
+                     "with --write: initial and replace answer 0 and read back equal field by field, also once "
+                     "the caller's tree is poisoned; install and enable answer 0 (or a failure, which leaves the "
+                     "case untested) and leave it as it was, as save does; remove answers 0 and the id reads back "
+                     "as absent; nothing handed in is touched after its call",
                      Needs::TRSMCONF, write_sequence, take_scratch, restore_scratch});
     cases.push_back({"trsmconf.write.descriptors-and-threads",
                      "with --write: repeated write calls of libtrsmconf.so on the scratch id open no more "

@@ -464,6 +464,9 @@ int32_t kept_count = 0;
 
 API int32_t trsm_install_config(int32_t, [[maybe_unused]] int32_t ntcis, [[maybe_unused]] int32_t *ids)
 {
+#if defined(UNUSUAL_TCIS_REFUSE)
+    return 3;
+#endif
 #if defined(BREAK_KEEPS_IDS) || defined(BREAK_KEEPS_IDS_QUIETLY)
     kept_ids = ids;
     kept_count = ntcis;
@@ -478,6 +481,9 @@ API int32_t trsm_install_config(int32_t, [[maybe_unused]] int32_t ntcis, [[maybe
 
 API int32_t trsm_enable_config(int32_t, int32_t, int32_t *)
 {
+#if defined(UNUSUAL_TCIS_REFUSE)
+    return 3;  // the TCIs do not take it: a failure the caller reports
+#endif
 #if defined(BREAK_KEEPS_IDS)
     for (int32_t i = 0; kept_ids != nullptr && i < kept_count; i++) {
         if (kept_ids[i] < 0 || kept_ids[i] > 63) {
