@@ -107,6 +107,8 @@ Table heap;
 std::atomic<bool> recording{false};
 std::atomic<bool> tracking{false};  // a record was started: its blocks may be freed any time
 std::atomic<bool> knowing_heap{false};
+// Blocks made before the record (known from know_heap()) that were released while recording.
+size_t released_before = 0;
 std::atomic_flag lock = ATOMIC_FLAG_INIT;
 
 struct Guard {
@@ -148,6 +150,11 @@ void on_free(const void *p)
     if (p != nullptr && (tracked || know)) {
         Guard g;
         if (tracked) {
+            uintptr_t a = reinterpret_cast<uintptr_t>(p);
+            if (recording.load(std::memory_order_relaxed) && table.find(a) == nullptr && know &&
+                heap.find(a) != nullptr) {
+                released_before++;
+            }
             table.erase(p);
         }
         if (know) {
@@ -169,6 +176,7 @@ void start()
 {
     Guard g;
     table.clear();
+    released_before = 0;
     tracking.store(true);
     recording.store(true);
 }
@@ -245,6 +253,12 @@ size_t live_count()
 {
     Guard g;
     return table.live;
+}
+
+size_t released_before_record()
+{
+    Guard g;
+    return released_before;
 }
 
 size_t live_bytes()

@@ -37,6 +37,9 @@ bool made_by_new(const void *p);
 size_t live_blocks(const void **out, size_t max);
 // Recorded blocks still live, and their bytes.
 size_t live_count();
+// Blocks made before the record started (known since know_heap()) and released while it
+// recorded: what a library replaced of what it held already.
+size_t released_before_record();
 size_t live_bytes();
 // True when more blocks were live at once than the table holds: the record is incomplete.
 bool overflowed();

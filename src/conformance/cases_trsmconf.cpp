@@ -112,6 +112,11 @@ Outcome tree_consistent(const Context &ctx)
                 (alloc_track::available() ? "" : "; their blocks were not checked against the heap (no accounting)"));
 }
 
+long other_blocks()
+{
+    return static_cast<long>(alloc_track::live_count()) - static_cast<long>(alloc_track::released_before_record());
+}
+
 Outcome free_handed_out(const Context &ctx)
 {
     const Platform &p = ctx.platform;
@@ -127,9 +132,10 @@ Outcome free_handed_out(const Context &ctx)
     }
     for (int32_t id : ids) {
         std::string which = "the tree of controller " + std::to_string(id);
-        // Blocks besides the tree, recorded over every round: a cache the library keeps (or
-        // replaces) stays at one count; a block kept per call grows from round to round.
-        size_t others[FREE_ROUNDS];
+        // Blocks besides the tree, recorded over every round, less those the rounds released
+        // of what the library held before them: a cache the library keeps (or replaces, or a
+        // bounded history of its calls) stays at one count; a block kept per call grows.
+        long others[FREE_ROUNDS];
         size_t other_bytes = 0;
         for (int round = 0; round < FREE_ROUNDS; round++) {
             step(which + ", round " + std::to_string(round + 1) + " of " + std::to_string(FREE_ROUNDS));
@@ -171,14 +177,14 @@ Outcome free_handed_out(const Context &ctx)
                 return fail("trsm_free_config on " + which + " answered " + std::to_string(rc) + " (0: done)",
                             "trsm_free_config");
             }
-            others[round] = alloc_track::live_count();
+            others[round] = other_blocks();
             other_bytes = alloc_track::live_bytes();
         }
         // A block a helper thread of the library frees a moment later is no leak.
         for (double deadline = monotonic_seconds() + 1.0;
              others[FREE_ROUNDS - 1] > others[0] && monotonic_seconds() < deadline;) {
             usleep(20 * 1000);
-            others[FREE_ROUNDS - 1] = alloc_track::live_count();
+            others[FREE_ROUNDS - 1] = other_blocks();
             other_bytes = alloc_track::live_bytes();
         }
         if (others[FREE_ROUNDS - 1] > others[0]) {

@@ -103,6 +103,17 @@ void first_use()
     (void)last;
     pthread_mutex_unlock(&lock);
 #endif
+#if defined(UNUSUAL_HISTORY)
+    // A record of each of the last 3 calls, the oldest released: bounded, though the kit's
+    // rounds replace what the first calls left.
+    static pthread_mutex_t history_lock = PTHREAD_MUTEX_INITIALIZER;
+    static void *history[3];
+    static unsigned next = 0;
+    pthread_mutex_lock(&history_lock);
+    free(history[next % 3]);
+    history[next++ % 3] = malloc(64);
+    pthread_mutex_unlock(&history_lock);
+#endif
 }
 
 #if defined(BREAK_FIRST_STATIC_MEMBER) || defined(BREAK_FIRST_BAD_TEXT) || defined(BREAK_ODD_ENUM) || \
