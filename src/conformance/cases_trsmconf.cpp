@@ -100,6 +100,11 @@ Outcome tree_consistent(const Context &ctx)
     }
     for (int32_t id : ids) {
         TreeRead r = read_tree(p, id, "the tree of controller " + std::to_string(id));
+        if (r.rc == 0 && !r.tree) {
+            return fail("trsm_get_config(" + std::to_string(id) + ") answered 0 and left the tree pointer NULL the "
+                            "second time (0 hands out a tree)",
+                        "trsm_get_config");
+        }
         if (r.rc != 0 || !r.tree) {
             return unresolved("trsm_get_config(" + std::to_string(id) + ") answered " + std::to_string(r.rc) +
                               " the second time, after 0 the first");
@@ -144,6 +149,11 @@ Outcome free_handed_out(const Context &ctx)
             int32_t rc = p.trsm_get_config(id, &root);
             alloc_track::stop();
             std::vector<TreeBlock> blocks;
+            if (rc == 0 && root == nullptr) {
+                return fail("trsm_get_config(" + std::to_string(id) + ") answered 0 and left the tree pointer NULL "
+                                "in round " + std::to_string(round + 1) + " (0 hands out a tree)",
+                            "trsm_get_config");
+            }
             if (rc != 0 || root == nullptr) {
                 return unresolved("trsm_get_config(" + std::to_string(id) + ") answered " + std::to_string(rc) +
                                   " in round " + std::to_string(round + 1) + ", after 0 before");

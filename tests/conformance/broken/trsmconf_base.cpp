@@ -386,6 +386,12 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
 #if defined(BREAK_ZERO_WITHOUT_TREE)
         return 0;
 #endif
+#if defined(BREAK_ZERO_WITHOUT_TREE_LATER)
+        static std::atomic<int> calls{0};
+        if (calls++ == 1) {
+            return 0;  // the second call of the process only
+        }
+#endif
         *root = sample_tree(controller_id);
         return 0;
     }
