@@ -56,6 +56,7 @@ Outcome get_config_results(const Context &ctx)
                         ": no id to probe (a library with controllers exercises it)");
     }
     std::vector<int32_t> with, failed;
+    std::string handed_on_failure;
     for (int32_t id = 0; id < n; id++) {
         std::string call = "trsm_get_config(" + std::to_string(id) + ")";
         // The tree is checked only so that a broken one is not handed back; the tree cases judge it.
@@ -76,12 +77,19 @@ Outcome get_config_results(const Context &ctx)
             with.push_back(id);
         } else if (r.rc != NO_CONFIGURATION) {
             failed.push_back(id);
+            if (r.tree && handed_on_failure.empty()) {
+                handed_on_failure = call + " answered " + std::to_string(r.rc) + " and handed out a tree";
+            }
         }
     }
     return pass(std::to_string(n) + " ids probed: " + std::to_string(with.size()) +
                 " with a configuration" + (with.empty() ? "" : " (" + id_list(with) + ")") + ", " +
                 std::to_string(failed.size()) + " failed with errno set" +
-                (failed.empty() ? "" : " (" + id_list(failed) + ")"));
+                (failed.empty() ? "" : " (" + id_list(failed) + ")") +
+                (handed_on_failure.empty()
+                     ? ""
+                     : "; note: " + handed_on_failure +
+                           " (nothing should be handed over on a failure: getConfigData() does not release it)"));
 }
 
 Outcome tree_consistent(const Context &ctx)

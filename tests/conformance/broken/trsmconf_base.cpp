@@ -382,6 +382,13 @@ API int32_t trsm_get_config(int32_t controller_id, controller_config_t **root)
         return -2;
     }
 #endif
+#if defined(BREAK_TREE_ON_FAILURE)
+    if (controller_id == 2) {
+        *root = sample_tree(controller_id);  // handed out, though the answer is a failure
+        errno = EIO;
+        return -2;
+    }
+#endif
     if (controller_id == CONFIGURED) {
 #if defined(BREAK_ZERO_WITHOUT_TREE)
         return 0;
