@@ -122,15 +122,28 @@ int posix_timer_ids(int *ids, int max)
     }
     ::close(fd);
     buf[used] = '\0';
+    // A timer that notifies nobody (SIGEV_NONE), or the C library's helper thread by its own
+    // signal (SIGEV_THREAD), sends no signal the JVM would take: only the others are listed.
     int count = 0;
+    bool signals = false;
     for (char *line = buf; line != nullptr && *line != '\0' && count < max;) {
         if (std::strncmp(line, "ID: ", 4) == 0) {
-            ids[count++] = std::atoi(line + 4);
+            count += signals ? 1 : 0;
+            if (count == max) {
+                break;
+            }
+            ids[count] = std::atoi(line + 4);
+            signals = true;
+        } else if (std::strncmp(line, "signal: ", 8) == 0) {
+            int sig = std::atoi(line + 8);
+            signals = signals && !(sig >= __SIGRTMIN && sig < SIGRTMIN);
+        } else if (std::strncmp(line, "notify: none", 12) == 0) {
+            signals = false;
         }
         char *end = std::strchr(line, '\n');
         line = end != nullptr ? end + 1 : nullptr;
     }
-    return count;
+    return count + (signals && count < max ? 1 : 0);
 }
 
 // The kernel's call by the kernel's timer id, which is what /proc shows: 1 armed, 0 not,

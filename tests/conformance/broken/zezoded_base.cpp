@@ -604,6 +604,27 @@ API int get_all_route_links(link_kstat_t **links)
         timer_settime(timer, 0, &its, nullptr);  // left armed
     }
 #endif
+#if defined(UNUSUAL_QUIET_TIMERS)
+    // Timers armed for good that send the JVM no signal: one that notifies nobody (read
+    // for its time left), one whose expiry runs a function in a thread of the C library's.
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, [] {
+        itimerspec its{};
+        its.it_value.tv_sec = 60;
+        timer_t quiet, threaded;
+        sigevent none{};
+        none.sigev_notify = SIGEV_NONE;
+        if (timer_create(CLOCK_MONOTONIC, &none, &quiet) == 0) {
+            timer_settime(quiet, 0, &its, nullptr);
+        }
+        sigevent thread{};
+        thread.sigev_notify = SIGEV_THREAD;
+        thread.sigev_notify_function = [](sigval) {};
+        if (timer_create(CLOCK_MONOTONIC, &thread, &threaded) == 0) {
+            timer_settime(threaded, 0, &its, nullptr);
+        }
+    });
+#endif
 #if defined(UNUSUAL_SLOW)
     // Slow but legal: the first two calls of a process take 2 s each.
     static std::atomic<int> calls{0};
