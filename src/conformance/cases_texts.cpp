@@ -20,6 +20,9 @@ Outcome get_config_texts(const Context &ctx)
     if (first.section == SECTION_TEXTS) {
         return fail(first.fault, SECTION_TEXTS);
     }
+    if (!first.fault.empty()) {
+        return unresolved(first.fault + ": its texts cannot be read safely (see trsmconf.get_config.tree-consistent)");
+    }
     if (ids.empty()) {
         return nothing_stored(ctx.settings, "text");
     }
@@ -29,7 +32,7 @@ Outcome get_config_texts(const Context &ctx)
         if (r.rc != 0 || !r.tree) {
             return unresolved("trsm_get_config(" + std::to_string(id) + ") answered no tree the second time");
         }
-        if (!first.fault.empty() || r.finding.section == SECTION_TRSMCONF) {
+        if (r.finding.section == SECTION_TRSMCONF) {
             return unresolved(which + " could not be walked (see trsmconf.get_config.tree-consistent)");
         }
         if (!r.finding.fault.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_track.h"
 #include "cases.h"
 #include "checks.h"
 #include "lists.h"
@@ -48,7 +49,7 @@ std::string answers(const Context &ctx)
             std::vector<TreeBlock> blocks;
             std::string call = "trsm_get_config(" + std::to_string(id) + ")";
             out += call + "=" + std::to_string(rc) + "\n";
-            if (root != nullptr && walk_tree(root, false, blocks).empty()) {
+            if (root != nullptr && walk_tree(root, alloc_track::heap_known(), blocks).empty()) {
                 std::istringstream fields(describe_tree(root));
                 for (std::string field; std::getline(fields, field);) {
                     out += call + " " + field + "\n";

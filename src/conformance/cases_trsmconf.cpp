@@ -167,7 +167,7 @@ Outcome free_handed_out(const Context &ctx)
                                   " in round " + std::to_string(round + 1) + ", after 0 before");
             }
             // Not handed back: its release might fault on what was seen.
-            if (std::string fault = walk_tree(root, false, blocks); !fault.empty()) {
+            if (std::string fault = walk_tree(root, alloc_track::heap_known(), blocks); !fault.empty()) {
                 return fail(which + ", round " + std::to_string(round + 1) + " of " + std::to_string(FREE_ROUNDS) +
                                 ": " + fault,
                             SECTION_TRSMCONF);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "alloc_track.h"
 #include "checks.h"
 #include "runner.h"
 #include "sealed.h"
@@ -84,7 +85,7 @@ std::string read_back_poisoned(const Context &ctx, const HandedIn &tree, const c
                with_errno(rc, err) + " (0 with the tree written)";
     }
     std::vector<TreeBlock> blocks;
-    std::string fault = walk_tree(root, false, blocks);
+    std::string fault = walk_tree(root, alloc_track::heap_known(), blocks);
     if (!fault.empty()) {
         section = SECTION_TRSMCONF;
         return std::string("after ") + after + ", the tree read back: " + fault;
