@@ -107,6 +107,8 @@ Table heap;
 std::atomic<bool> recording{false};
 std::atomic<bool> tracking{false};  // a record was started: its blocks may be freed any time
 std::atomic<bool> knowing_heap{false};
+// Threads started through pthread_create in this process.
+std::atomic<unsigned> threads_made{0};
 // Blocks made before the record (known from know_heap()) that were released while recording.
 size_t released_before = 0;
 std::atomic_flag lock = ATOMIC_FLAG_INIT;
@@ -255,6 +257,11 @@ size_t live_count()
     return table.live;
 }
 
+unsigned threads_started()
+{
+    return threads_made.load();
+}
+
 size_t released_before_record()
 {
     Guard g;
@@ -355,6 +362,7 @@ int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)
     }
     bool was = making_thread;
     making_thread = true;
+    threads_made.fetch_add(1, std::memory_order_relaxed);
     int rc = real_pthread_create(thread, attr, start, arg);
     making_thread = was;
     return rc;

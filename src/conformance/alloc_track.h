@@ -41,6 +41,8 @@ size_t live_count();
 // recorded: what a library replaced of what it held already.
 size_t released_before_record();
 size_t live_bytes();
+// How many threads pthread_create started in this process so far (0 without the accounting).
+unsigned threads_started();
 // True when more blocks were live at once than the table holds: the record is incomplete.
 bool overflowed();
 

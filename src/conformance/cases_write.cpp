@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_track.h"
 #include "cases.h"
 #include "checks.h"
 #include "growth.h"
@@ -122,6 +123,7 @@ Outcome write_sequence(const Context &ctx)
     // outlives it.
     sealed::LateTouches late_touches;
     const int threads_before = hygiene::live_threads();
+    const unsigned started_before = alloc_track::threads_started();
     HandedIn initial(ctx, 0), replacement(ctx, 1);
     IdArray installed, enabled;
     std::string fault, section;
@@ -194,10 +196,12 @@ Outcome write_sequence(const Context &ctx)
         }
     }
     // A thread of the library may touch what it kept a moment later: the seals stay a while
-    // (a second when the calls left more threads than there were) before the case ends.
+    // (a second when the calls started threads, or left more than there were) before the
+    // case ends.
     if (ok) {
         step("watching what was handed in, sealed");
-        sleep_until(monotonic_seconds() + (hygiene::live_threads() > threads_before ? 1.0 : 0.25));
+        bool threads = alloc_track::threads_started() > started_before || hygiene::live_threads() > threads_before;
+        sleep_until(monotonic_seconds() + (threads ? 1.0 : 0.25));
     }
     if (ok && !(fault = sealed::LateTouches::fault("the sequence")).empty()) {
         section = "trees-handed-in";

@@ -108,7 +108,7 @@ bool armed(const timeval &t)
 }
 
 // The ids of the process's POSIX timers from /proc/self/timers; -1 where it cannot be read.
-int posix_timer_ids(int *ids, int max)
+int posix_timer_ids(int *ids, int max, bool *to_thread = nullptr)
 {
     int fd = ::open("/proc/self/timers", O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -133,12 +133,17 @@ int posix_timer_ids(int *ids, int max)
                 break;
             }
             ids[count] = std::atoi(line + 4);
+            if (to_thread != nullptr) {
+                to_thread[count] = false;
+            }
             signals = true;
         } else if (std::strncmp(line, "signal: ", 8) == 0) {
             int sig = std::atoi(line + 8);
             signals = signals && !(sig >= __SIGRTMIN && sig < SIGRTMIN);
         } else if (std::strncmp(line, "notify: none", 12) == 0) {
             signals = false;
+        } else if (std::strncmp(line, "notify: signal/tid.", 19) == 0 && to_thread != nullptr && count < max) {
+            to_thread[count] = true;
         }
         char *end = std::strchr(line, '\n');
         line = end != nullptr ? end + 1 : nullptr;
@@ -292,7 +297,8 @@ void compare(const ProcessState &before, const char *who, Findings &f, bool mask
         }
     }
     int ids[MAX_POSIX_TIMERS];
-    int n = mask_only ? 0 : posix_timer_ids(ids, MAX_POSIX_TIMERS);
+    bool to_thread[MAX_POSIX_TIMERS];
+    int n = mask_only ? 0 : posix_timer_ids(ids, MAX_POSIX_TIMERS, to_thread);
     int posix_id = -1;
     for (int i = 0; i < n; i++) {
         int was = 0;  // a timer made by the call was not armed before it
@@ -301,8 +307,11 @@ void compare(const ProcessState &before, const char *who, Findings &f, bool mask
                 was = before.posix_armed[j];
             }
         }
-        // A timer that cannot be read is taken as armed when the call made it.
-        if (was == 0 && posix_timer_armed(ids[i]) != 0) {
+        // A timer that cannot be read is taken as armed when the call made it; unless it
+        // signals a thread (the C library's SIGEV_THREAD), whose signal the emulator that
+        // hides the timers shows by a number of its own, so that it cannot be told apart.
+        int armed_now = posix_timer_armed(ids[i]);
+        if (was == 0 && (armed_now == 1 || (armed_now == -1 && !to_thread[i]))) {
             posix_id = ids[i];
             disarm_posix_timer(ids[i]);
         }
