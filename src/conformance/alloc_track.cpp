@@ -206,7 +206,9 @@ bool is_live(const void *p, size_t *size)
 void know_heap()
 {
     Guard g;
-    heap.clear();
+    if (heap.used_slots != 0) {  // a process that never knew it has it empty (6 MB to clear)
+        heap.clear();
+    }
     knowing_heap.store(true);
 }
 
