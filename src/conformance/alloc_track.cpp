@@ -215,7 +215,7 @@ void know_heap()
 bool heap_known()
 {
     Guard g;
-    return knowing_heap.load() && !heap.full && !table.full;
+    return ALLOC_TRACK_ENABLED && knowing_heap.load() && !heap.full && !table.full;
 }
 
 bool is_heap_block(const void *p, size_t *size)
