@@ -122,6 +122,12 @@ struct Guard {
     ~Guard() { lock.clear(std::memory_order_release); }
 };
 
+// With recorder_only, a record keeps what the thread that started it allocates, not what
+// the library's own threads allocate meanwhile.
+std::atomic<bool> recorder_only{false};
+thread_local char thread_marker;  // its address tells the threads apart
+std::atomic<const char *> recorder{nullptr};
+
 // In pthread_create, on this thread: what the C library allocates for a new thread (its
 // TLS vector) is the thread's, kept with its cached stack after it ends, not the caller's.
 thread_local bool making_thread = false;
@@ -131,7 +137,9 @@ void on_alloc(const void *p, size_t size, bool from_new = false)
     if (p == nullptr) {
         return;
     }
-    bool record = !making_thread && recording.load(std::memory_order_relaxed);
+    bool record = !making_thread && recording.load(std::memory_order_relaxed) &&
+                  (!recorder_only.load(std::memory_order_relaxed) ||
+                   recorder.load(std::memory_order_relaxed) == &thread_marker);
     bool know = knowing_heap.load(std::memory_order_relaxed);
     if (record || know) {
         Guard g;
@@ -174,9 +182,11 @@ bool available()
     return ALLOC_TRACK_ENABLED;
 }
 
-void start()
+void start(bool this_thread_only)
 {
     Guard g;
+    recorder_only.store(this_thread_only);
+    recorder.store(&thread_marker);
     table.clear();
     released_before = 0;
     tracking.store(true);

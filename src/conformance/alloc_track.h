@@ -13,8 +13,9 @@ namespace alloc_track {
 
 // False where the accounting is compiled out (a sanitizer build owns the allocator).
 bool available();
-// Forgets what was recorded and records from now on, on every thread.
-void start();
+// Forgets what was recorded and records from now on, on every thread (with
+// this_thread_only, on the calling thread alone, until the next start).
+void start(bool this_thread_only = false);
 // Stops recording; what was recorded stays readable.
 void stop();
 // Records on, keeping what was recorded so far.

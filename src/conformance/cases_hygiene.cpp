@@ -56,10 +56,23 @@ Outcome trsmconf_growth(const Context &ctx)
                           {}});
     }
     if (reads_configurations(p)) {
+        // Every configured id, as the growth of the statistics calls walks every TCI: a
+        // fault or a leak of one tree alone is seen too.
         std::vector<int32_t> ids = configured_ids(p);
-        int32_t id = ids.empty() ? 0 : ids.front();
-        probes.push_back({"trsm_get_config(" + std::to_string(id) + ") and trsm_free_config",
-                          [&p, id] { return read_tree(p, id, "the tree of controller " + std::to_string(id)).finding; },
+        if (ids.empty()) {
+            ids.push_back(0);
+        }
+        probes.push_back({"trsm_get_config and trsm_free_config for each of " + std::to_string(ids.size()) + " ids (" +
+                              id_list(ids) + ")",
+                          [&p, ids] {
+                              for (int32_t id : ids) {
+                                  Finding f = read_tree(p, id, "the tree of controller " + std::to_string(id)).finding;
+                                  if (!f.fault.empty()) {
+                                      return f;
+                                  }
+                              }
+                              return Finding();
+                          },
                           {}});
     }
     return no_growth(probes);

@@ -181,7 +181,7 @@ Outcome free_handed_out(const Context &ctx)
             }
             std::vector<std::string> left;
             for (const TreeBlock &b : blocks) {
-                if (alloc_track::is_live(b.address)) {
+                if (alloc_track::is_heap_block(b.address)) {  // made by the call or before it
                     left.push_back(b.name);
                 }
             }
@@ -230,8 +230,8 @@ Outcome free_caller_built(const Context &ctx)
     for (const PartialTree &t : partial_trees()) {
         step(std::string("trsm_free_config on ") + t.name);
         // Only the blocks of the tree count: a library may make a lasting cache on its first
-        // call, or load another library then.
-        alloc_track::start();
+        // call, or load another library then, and its threads allocate as they like meanwhile.
+        alloc_track::start(true);
         controller_config_t *root = t.build();
         alloc_track::stop();
         const void *built[TREE_BLOCKS_MAX];

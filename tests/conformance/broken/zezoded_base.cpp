@@ -123,6 +123,27 @@ __attribute__((constructor)) void install_handler()
 }
 #endif
 
+#if defined(UNUSUAL_POLLER)
+pthread_mutex_t poll_lock = PTHREAD_MUTEX_INITIALIZER;
+tci_portid_t *polled = nullptr;
+
+__attribute__((constructor)) void start_poller()
+{
+    start_detached([](void *) -> void * {
+        for (;;) {
+            tci_portid_t *fresh = nullptr;
+            hand_out(2, &fresh, fill_tci);
+            pthread_mutex_lock(&poll_lock);
+            std::swap(polled, fresh);
+            pthread_mutex_unlock(&poll_lock);
+            free(fresh);
+            usleep(1000);
+        }
+        return nullptr;
+    });
+}
+#endif
+
 #if defined(BREAK_ROUNDS_AT_LOAD)
 // The loading thread's floating-point control changed, as the start-up code that
 // -ffast-math links in does (flush-to-zero there; the rounding mode here, on every
@@ -400,6 +421,21 @@ API int fetch_rsm_tci_portids(tci_portid_t **tcis)
 #if defined(BREAK_SHORT_ARRAY)
     hand_out(2, tcis, fill_tci);
     return 3;  // one more than the array holds
+#endif
+#if defined(UNUSUAL_POLLER)
+    // The latest snapshot of a thread of its own, which makes one every millisecond from the
+    // load on (releasing the one before unless it was handed over).
+    {
+        pthread_mutex_lock(&poll_lock);
+        tci_portid_t *latest = polled;
+        polled = nullptr;
+        pthread_mutex_unlock(&poll_lock);
+        if (latest == nullptr) {
+            return hand_out(2, tcis, fill_tci);
+        }
+        *tcis = latest;
+        return 2;
+    }
 #endif
 #if defined(UNUSUAL_READY_AHEAD)
     // The answer made ahead, in the call before (the first call makes two): a heap block all
