@@ -125,6 +125,28 @@ Outcome tree_consistent(const Context &ctx)
                 (alloc_track::available() ? "" : "; their blocks were not checked against the heap (no accounting)"));
 }
 
+// How long trsm_free_config's blocks may take to go: a library may hand a tree to a thread
+// of its own that releases it a moment later.
+constexpr double RELEASE_SECONDS = 1.0;
+
+// The names of the tree's blocks still live (made by the call or before it), once those a
+// thread of the library releases within RELEASE_SECONDS have gone.
+std::vector<std::string> blocks_left(const std::vector<TreeBlock> &blocks)
+{
+    std::vector<std::string> left;
+    for (double deadline = monotonic_seconds() + RELEASE_SECONDS;; usleep(20 * 1000)) {
+        left.clear();
+        for (const TreeBlock &b : blocks) {
+            if (alloc_track::is_heap_block(b.address)) {
+                left.push_back(b.name);
+            }
+        }
+        if (left.empty() || monotonic_seconds() >= deadline) {
+            return left;
+        }
+    }
+}
+
 long other_blocks()
 {
     return static_cast<long>(alloc_track::live_count()) - static_cast<long>(alloc_track::released_before_record());
@@ -179,12 +201,7 @@ Outcome free_handed_out(const Context &ctx)
             if (alloc_track::overflowed()) {
                 return unresolved("more blocks were live at once than the accounting holds");
             }
-            std::vector<std::string> left;
-            for (const TreeBlock &b : blocks) {
-                if (alloc_track::is_heap_block(b.address)) {  // made by the call or before it
-                    left.push_back(b.name);
-                }
-            }
+            std::vector<std::string> left = blocks_left(blocks);
             if (!left.empty()) {
                 return fail("trsm_free_config on " + which + " left " + std::to_string(left.size()) + " of its " +
                                 std::to_string(blocks.size()) + " blocks behind: " + join(left, 8) +
@@ -240,8 +257,14 @@ Outcome free_caller_built(const Context &ctx)
         int32_t rc = p.trsm_free_config(root);
         alloc_track::stop();
         size_t left = 0;
-        for (size_t i = 0; i < n; i++) {
-            left += alloc_track::is_live(built[i]) ? 1 : 0;
+        for (double deadline = monotonic_seconds() + RELEASE_SECONDS;; usleep(20 * 1000)) {
+            left = 0;
+            for (size_t i = 0; i < n; i++) {
+                left += alloc_track::is_live(built[i]) ? 1 : 0;
+            }
+            if (left == 0 || monotonic_seconds() >= deadline) {
+                break;
+            }
         }
         if (left != 0) {
             return fail(std::string("trsm_free_config on ") + t.name + " left " + std::to_string(left) + " of its " +

@@ -426,6 +426,18 @@ API int32_t trsm_free_config(controller_config_t *root)
         errno = EINVAL;
         return -1;
     }
+#if defined(UNUSUAL_DEFERRED_FREE)
+    // Handed to a thread that releases it 2 ms later; the call returns at once.
+    pthread_t reaper;
+    if (pthread_create(&reaper, nullptr, [](void *tree) -> void * {
+            usleep(2000);
+            free_tree(static_cast<controller_config_t *>(tree));
+            return nullptr;
+        }, root) == 0) {
+        pthread_detach(reaper);
+        return 0;
+    }
+#endif
     free_tree(root);
     return 0;
 }
