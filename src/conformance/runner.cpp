@@ -358,7 +358,9 @@ void exit_at_end()
 }
 
 namespace {
-std::string current_step;  // in a case's process: the step it is at, for still_here
+// In a case's process: the step it is at, for still_here. Never destroyed: a library's
+// thread may call exit() while the case sleeps and resends it, and exit() runs destructors.
+std::string &current_step = *new std::string;
 }
 
 void step(const std::string &what)

@@ -37,18 +37,18 @@ cat "$scratch/report"
 cases=$("$kit" --list | tail -n +2 | wc -l)
 [ "$expected_case" != run.libraries.open ] || cases=0
 # A run-level step (run.*) is reported only when it failed.
-reported=$(grep -E '^(PASS|WARN|FAIL|UNRESOLVED|UNSUPPORTED|UNTESTED|SKIP) ' "$scratch/report" | grep -c -v -E '^[A-Z]+ +run\.' || true)
+reported=$(grep -a -E '^(PASS|WARN|FAIL|UNRESOLVED|UNSUPPORTED|UNTESTED|SKIP) ' "$scratch/report" | grep -a -c -v -E '^[A-Z]+ +run\.' || true)
 [ "$reported" -eq "$cases" ] || fail "$reported cases reported, $cases listed"
 # Whatever happened, the kit removed what it wrote (the stand-in store is checked too), or
 # said that it could not.
 if [ -e "$scratch/written" ] || [ -e "$scratch/store/controller-0.conf" ]; then
-    grep -q -E 'removing what the (case|kit) wrote failed' "$scratch/report" ||
+    grep -a -q -E 'removing what the (case|kit) wrote failed' "$scratch/report" ||
         fail "the kit left the configuration it wrote to controller 0 behind, and did not say so"
 fi
 
 if [ -z "$expected_case" ]; then
     [ "$status" -eq 0 ] || fail "the kit exited $status on a sound pair of libraries (0 expected)"
-    ! grep -q -E '^(FAIL|UNRESOLVED|WARN) ' "$scratch/report" || fail "a case failed or warned on a sound pair"
+    ! grep -a -q -E '^(FAIL|UNRESOLVED|WARN) ' "$scratch/report" || fail "a case failed or warned on a sound pair"
     echo "run_kit: every case passed or was skipped"
     exit 0
 fi
@@ -56,13 +56,13 @@ if [ "$expected_result" = FAIL ] || [ "$expected_result" = UNRESOLVED ]; then
     [ "$status" -eq 1 ] || fail "the kit exited $status (1 expected: a case failed or was unresolved)"
 else
     [ "$status" -eq 0 ] || fail "the kit exited $status (0 expected: $expected_case is to $expected_result)"
-    ! grep -q -E '^(FAIL|UNRESOLVED) ' "$scratch/report" || fail "a case failed on a correct library"
+    ! grep -a -q -E '^(FAIL|UNRESOLVED) ' "$scratch/report" || fail "a case failed on a correct library"
 fi
-grep -q -E "^$expected_result +$expected_case " "$scratch/report" || fail "$expected_case is not $expected_result"
+grep -a -q -E "^$expected_result +$expected_case " "$scratch/report" || fail "$expected_case is not $expected_result"
 # The case's report: its line and the indented lines below it.
 awk -v id="$expected_case" '$2 == id { on = 1; next } on && /^[^ ]/ { on = 0 } on' "$scratch/report" \
     > "$scratch/case"
-grep -q -F -- "$expected_text" "$scratch/case" || fail "the report of $expected_case lacks \"$expected_text\""
+grep -a -q -F -- "$expected_text" "$scratch/case" || fail "the report of $expected_case lacks \"$expected_text\""
 # A FAIL's section is a heading of the contract page (check_links.sh's anchors, on a page of links).
 if [ "$expected_result" = FAIL ]; then
     anchor=$(sed -n 's/^ *see: docs\/platform\.md#//p' "$scratch/case")
@@ -73,9 +73,9 @@ if [ "$expected_result" = FAIL ]; then
     sh "$CHECK_LINKS" "$scratch/links" > "$scratch/links.out" ||
         { cat "$scratch/links.out"; fail "$expected_case names docs/platform.md#$anchor, no heading of the page"; }
 fi
-[ "$cases" -eq 0 ] || grep -q -E '^PASS ' "$scratch/report" || fail "no case passed: the kit did not go on after the fault"
+[ "$cases" -eq 0 ] || grep -a -q -E '^PASS ' "$scratch/report" || fail "no case passed: the kit did not go on after the fault"
 if [ -n "${ONLY_FAIL:-}" ]; then
-    failed=$(grep -E '^FAIL ' "$scratch/report" | awk '{ print $2 }' | tr '\n' ' ')
+    failed=$(grep -a -E '^FAIL ' "$scratch/report" | awk '{ print $2 }' | tr '\n' ' ')
     [ "$failed" = "$expected_case " ] || fail "cases that failed: $failed(only $expected_case expected)"
 fi
 [ "$cases" -eq 0 ] && echo "run_kit: $expected_case is $expected_result as expected, and the run ended there" ||
