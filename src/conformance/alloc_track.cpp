@@ -32,8 +32,10 @@ constexpr uintptr_t TOMBSTONE = 1;
 struct Slot {
     uintptr_t address;
     size_t size;
-    bool from_new;  // C++ operator new, not the C functions
+    bool from_new;    // C++ operator new, not the C functions
+    uint64_t serial;  // which allocation made it: an address may be released and given again
 };
+uint64_t serials = 0;
 
 // One table of live blocks.
 struct Table {
@@ -50,9 +52,16 @@ struct Table {
         full = false;
     }
 
-    void insert(const void *p, size_t size, bool from_new)
+    void insert(const void *p, size_t size, bool from_new, uint64_t serial)
     {
         uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        // An address already there was released unseen (the C library frees some of its own
+        // blocks without going through free): it is the new block now.
+        if (Slot *s = find(a)) {
+            bytes += size - s->size;
+            *s = Slot{a, size, from_new, serial};
+            return;
+        }
         if (used_slots + 1 >= TABLE_SIZE / 2) {
             full = true;
             return;
@@ -62,7 +71,7 @@ struct Table {
                 if (slots[i].address == EMPTY) {
                     used_slots++;
                 }
-                slots[i] = Slot{a, size, from_new};
+                slots[i] = Slot{a, size, from_new, serial};
                 live++;
                 bytes += size;
                 return;
@@ -143,11 +152,12 @@ void on_alloc(const void *p, size_t size, bool from_new = false)
     bool know = knowing_heap.load(std::memory_order_relaxed);
     if (record || know) {
         Guard g;
+        uint64_t serial = ++serials;
         if (record) {
-            table.insert(p, size, from_new);
+            table.insert(p, size, from_new, serial);
         }
         if (know) {
-            heap.insert(p, size, from_new);
+            heap.insert(p, size, from_new, serial);
         }
     }
 }
@@ -228,26 +238,34 @@ bool heap_known()
     return ALLOC_TRACK_ENABLED && knowing_heap.load() && !heap.full && !table.full;
 }
 
+// The block at p in the record, else among those known since know_heap(); under the lock.
+static const Slot *find_known(const void *p)
+{
+    const Slot *s = table.find(reinterpret_cast<uintptr_t>(p));
+    return s == nullptr && knowing_heap.load() ? heap.find(reinterpret_cast<uintptr_t>(p)) : s;
+}
+
 bool is_heap_block(const void *p, size_t *size)
 {
     Guard g;
-    const Slot *s = table.find(reinterpret_cast<uintptr_t>(p));
-    if (s == nullptr && knowing_heap.load()) {
-        s = heap.find(reinterpret_cast<uintptr_t>(p));
-    }
+    const Slot *s = find_known(p);
     if (s != nullptr && size != nullptr) {
         *size = s->size;
     }
     return s != nullptr;
 }
 
+uint64_t block_serial(const void *p)
+{
+    Guard g;
+    const Slot *s = find_known(p);
+    return s != nullptr ? s->serial : 0;
+}
+
 bool made_by_new(const void *p)
 {
     Guard g;
-    const Slot *s = table.find(reinterpret_cast<uintptr_t>(p));
-    if (s == nullptr && knowing_heap.load()) {
-        s = heap.find(reinterpret_cast<uintptr_t>(p));
-    }
+    const Slot *s = find_known(p);
     return s != nullptr && s->from_new;
 }
 

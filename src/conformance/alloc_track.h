@@ -8,6 +8,7 @@
 #define CONFORMANCE_ALLOC_TRACK_H
 
 #include <cstddef>
+#include <cstdint>
 
 namespace alloc_track {
 
@@ -30,6 +31,9 @@ bool heap_known();
 // True when p starts a live block of the standard heap, recorded or made since know_heap();
 // its size goes to *size.
 bool is_heap_block(const void *p, size_t *size = nullptr);
+// Which allocation made the live block at p (recorded or known since know_heap()), 0 when
+// none: the same address given again after a release has another.
+uint64_t block_serial(const void *p);
 // True when p starts a recorded live block (or one made since know_heap()) that C++
 // operator new made.
 bool made_by_new(const void *p);

@@ -129,23 +129,35 @@ Outcome tree_consistent(const Context &ctx)
 // of its own that releases it a moment later.
 constexpr double RELEASE_SECONDS = 1.0;
 
-// The names of the tree's blocks still live (made by the call or before it), once those a
-// thread of the library releases within RELEASE_SECONDS have gone.
-std::vector<std::string> blocks_left(const std::vector<TreeBlock> &blocks)
-{
-    std::vector<std::string> left;
-    for (double deadline = monotonic_seconds() + RELEASE_SECONDS;; usleep(20 * 1000)) {
-        left.clear();
-        for (const TreeBlock &b : blocks) {
-            if (alloc_track::is_heap_block(b.address)) {
-                left.push_back(b.name);
+// Blocks handed to trsm_free_config, each with the allocation that made it, taken before the
+// call: after it, an address live again may be a new block (of the kit, or of a thread of the
+// library) that the allocator gave the same address.
+struct Released {
+    std::vector<const void *> blocks;
+    std::vector<uint64_t> serials;
+    void add(const void *block)
+    {
+        blocks.push_back(block);
+        serials.push_back(alloc_track::block_serial(block));
+    }
+    // The indexes of the blocks still live (made by the call or before it), once those a
+    // thread of the library releases within RELEASE_SECONDS have gone.
+    std::vector<size_t> left() const
+    {
+        std::vector<size_t> out;
+        for (double deadline = monotonic_seconds() + RELEASE_SECONDS;; usleep(20 * 1000)) {
+            out.clear();
+            for (size_t i = 0; i < blocks.size(); i++) {
+                if (serials[i] != 0 && alloc_track::block_serial(blocks[i]) == serials[i]) {
+                    out.push_back(i);
+                }
+            }
+            if (out.empty() || monotonic_seconds() >= deadline) {
+                return out;
             }
         }
-        if (left.empty() || monotonic_seconds() >= deadline) {
-            return left;
-        }
     }
-}
+};
 
 long other_blocks()
 {
@@ -194,6 +206,10 @@ Outcome free_handed_out(const Context &ctx)
                                 ": " + fault,
                             SECTION_TRSMCONF);
             }
+            Released released;
+            for (const TreeBlock &b : blocks) {
+                released.add(b.address);
+            }
             step("trsm_free_config on " + which + ", round " + std::to_string(round + 1));
             alloc_track::resume();
             rc = p.trsm_free_config(root);
@@ -201,7 +217,10 @@ Outcome free_handed_out(const Context &ctx)
             if (alloc_track::overflowed()) {
                 return unresolved("more blocks were live at once than the accounting holds");
             }
-            std::vector<std::string> left = blocks_left(blocks);
+            std::vector<std::string> left;
+            for (size_t i : released.left()) {
+                left.push_back(blocks[i].name);
+            }
             if (!left.empty()) {
                 return fail("trsm_free_config on " + which + " left " + std::to_string(left.size()) + " of its " +
                                 std::to_string(blocks.size()) + " blocks behind: " + join(left, 8) +
@@ -253,19 +272,14 @@ Outcome free_caller_built(const Context &ctx)
         alloc_track::stop();
         const void *built[TREE_BLOCKS_MAX];
         size_t n = alloc_track::live_blocks(built, TREE_BLOCKS_MAX);
+        Released released;
+        for (size_t i = 0; i < n; i++) {
+            released.add(built[i]);
+        }
         alloc_track::resume();
         int32_t rc = p.trsm_free_config(root);
         alloc_track::stop();
-        size_t left = 0;
-        for (double deadline = monotonic_seconds() + RELEASE_SECONDS;; usleep(20 * 1000)) {
-            left = 0;
-            for (size_t i = 0; i < n; i++) {
-                left += alloc_track::is_live(built[i]) ? 1 : 0;
-            }
-            if (left == 0 || monotonic_seconds() >= deadline) {
-                break;
-            }
-        }
+        size_t left = released.left().size();
         if (left != 0) {
             return fail(std::string("trsm_free_config on ") + t.name + " left " + std::to_string(left) + " of its " +
                             std::to_string(n) +

@@ -102,6 +102,13 @@ SignalSet bit(int sig)
     return SignalSet{1} << (sig - 1);
 }
 
+// The signals the C library keeps for itself, between the kernel's first real-time signal
+// and the first it hands out (32 and 33 with glibc); its sigaction refuses them.
+bool c_library_signal(int sig)
+{
+    return sig >= __SIGRTMIN && sig < SIGRTMIN;
+}
+
 bool armed(const timeval &t)
 {
     return t.tv_sec != 0 || t.tv_usec != 0;
@@ -139,7 +146,7 @@ int posix_timer_ids(int *ids, int max, bool *to_thread = nullptr)
             signals = true;
         } else if (std::strncmp(line, "signal: ", 8) == 0) {
             int sig = std::atoi(line + 8);
-            signals = signals && !(sig >= __SIGRTMIN && sig < SIGRTMIN);
+            signals = signals && !c_library_signal(sig);
         } else if (std::strncmp(line, "notify: none", 12) == 0) {
             signals = false;
         } else if (std::strncmp(line, "notify: signal/tid.", 19) == 0 && to_thread != nullptr && count < max) {
@@ -196,7 +203,7 @@ void take(ProcessState &s)
     s.nreserved = 0;
     for (int sig = 1; sig < NSIG; sig++) {
         s.have[sig] = sigaction(sig, nullptr, &s.actions[sig]) == 0;
-        if (!s.have[sig] && sig < SIGRTMIN && s.nreserved < MAX_RESERVED_SIGNALS &&
+        if (!s.have[sig] && c_library_signal(sig) && s.nreserved < MAX_RESERVED_SIGNALS &&
             kernel_action(sig, s.reserved[s.nreserved])) {
             s.reserved_sig[s.nreserved++] = sig;
         }
@@ -396,13 +403,11 @@ struct Judgement {
     void note(const std::string &text) { notes += (notes.empty() ? "" : "; ") + text; }
 };
 
-// The signals the C library keeps for itself, between the kernel's first real-time signal
-// and the first it hands out.
 SignalSet c_library_signals()
 {
     SignalSet set = 0;
-    for (int sig = __SIGRTMIN; sig < SIGRTMIN; sig++) {
-        set |= bit(sig);
+    for (int sig = 1; sig < NSIG; sig++) {
+        set |= c_library_signal(sig) ? bit(sig) : 0;
     }
     return set;
 }

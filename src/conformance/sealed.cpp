@@ -1,5 +1,6 @@
 #include "sealed.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -76,7 +77,8 @@ LateTouches::LateTouches()
     watch.sa_flags = SA_SIGINFO;
     sigemptyset(&watch.sa_mask);
     sigaction(SIGSEGV, &watch, &before_watch);
-    before_ = before_watch;
+    touched_call.store(nullptr);
+    touched_what.store(nullptr);
     watching.store(true);
 }
 
@@ -88,7 +90,7 @@ LateTouches::~LateTouches()
             mprotect(block, s.size, PROT_READ | PROT_WRITE);
         }
     }
-    sigaction(SIGSEGV, &before_, nullptr);
+    sigaction(SIGSEGV, &before_watch, nullptr);
 }
 
 void LateTouches::seal(const void *block, size_t size, const char *call, const char *what)

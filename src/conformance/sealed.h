@@ -6,8 +6,6 @@
 #ifndef CONFORMANCE_SEALED_H
 #define CONFORMANCE_SEALED_H
 
-#include <signal.h>
-
 #include <cstddef>
 #include <string>
 
@@ -34,9 +32,6 @@ public:
     static void open(const void *block);
     // "" or the fault of the first touch, noticed after step.
     static std::string fault(const std::string &step);
-
-private:
-    struct sigaction before_;
 };
 
 } // namespace sealed

@@ -1,7 +1,5 @@
 #include "tree.h"
 
-#include "sealed.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
